@@ -1,0 +1,4 @@
+#pragma once
+
+// Starts the program: the data module on the database file in the working directory, then the login.
+int RunPotkit(int argc, char** argv);

@@ -1,0 +1,56 @@
+#include "CheckList.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+CheckList::CheckList(const QString& name, int columns, QWidget* parent) : QListWidget(parent), m_columns(columns)
+{
+    setObjectName(name);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    if (columns > 1) {
+        // Items run down the first column, then on into the next, as a multi-column check-list does.
+        setFlow(QListView::TopToBottom);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+    }
+}
+
+void CheckList::addName(const QString& text)
+{
+    auto* item = new QListWidgetItem(text, this);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+bool CheckList::isChecked(int index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it && it->checkState() == Qt::Checked;
+}
+
+void CheckList::setChecked(int index, bool checked)
+{
+    if (QListWidgetItem* it = item(index))
+        it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CheckList::setAllChecked(bool checked)
+{
+    for (int i = 0; i < count(); ++i)
+        setChecked(i, checked);
+}
+
+QString CheckList::itemText(int index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it ? it->text() : QString();
+}
+
+void CheckList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    if (m_columns > 1) {
+        const int width = (viewport()->width() - 2) / m_columns;
+        setGridSize(QSize(qMax(width, 20), fontMetrics().height() + 4));
+    }
+}

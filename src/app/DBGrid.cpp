@@ -1,0 +1,144 @@
+#include "DBGrid.h"
+
+#include "Guard.h"
+#include "common/Text.h"
+#include "store/Query.h"
+
+#include <QHeaderView>
+
+QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void QueryModel::setQuery(Query* query)
+{
+    m_query = query;
+    connect(query, &Query::resultChanged, this, &QueryModel::reload);
+    reload();
+}
+
+void QueryModel::setColumns(QVector<GridColumn> columns)
+{
+    m_columns = std::move(columns);
+    reload();
+}
+
+void QueryModel::setRowColour(std::function<std::optional<QColor>(int)> colour)
+{
+    m_rowColour = std::move(colour);
+}
+
+void QueryModel::reload()
+{
+    beginResetModel();
+    m_fieldIndexes.clear();
+    if (m_query) {
+        if (m_columns.isEmpty()) {
+            for (int c = 0; c < m_query->fieldCount(); ++c)
+                m_fieldIndexes.append(c);
+        } else {
+            for (const GridColumn& column : std::as_const(m_columns))
+                m_fieldIndexes.append(m_query->fieldIndex(column.field));
+        }
+    }
+    endResetModel();
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_query ? 0 : m_query->recordCount();
+}
+
+int QueryModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_columns.isEmpty() ? static_cast<int>(m_fieldIndexes.size()) : static_cast<int>(m_columns.size());
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_query || !index.isValid() || index.column() >= m_fieldIndexes.size())
+        return {};
+    const int row = index.row();
+    const int field = m_fieldIndexes[index.column()];
+    if (role == Qt::ForegroundRole) {
+        if (m_rowColour)
+            if (const std::optional<QColor> colour = m_rowColour(row))
+                return *colour;
+        return {};
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    if (m_query->value(row, field).isNull())
+        return QString();
+    const GridColumn::Format format =
+        m_columns.isEmpty() ? GridColumn::Text : m_columns[index.column()].format;
+    switch (format) {
+    case GridColumn::Money:
+        return FormatGridMoney(m_query->moneyAt(row, field));
+    case GridColumn::ReportDate:
+        return ReportDateText(m_query->dateAt(row, field).date());
+    case GridColumn::ShortDate:
+        return ShortDateText(m_query->dateAt(row, field).date());
+    case GridColumn::Text:
+        break;
+    }
+    return m_query->textAt(row, field);
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (!m_columns.isEmpty())
+        return m_columns.value(section).title;
+    return m_query ? m_query->fieldName(m_fieldIndexes.value(section, -1)) : QString();
+}
+
+DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent), m_model(new QueryModel(this))
+{
+    setObjectName(name);
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setFixedWidth(12);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyWidths);
+    ConnectGuarded(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (m_syncing || !m_query)
+            return;
+        const int row = currentIndex().row();
+        if (row >= 0 && row != m_query->currentRow())
+            m_query->moveTo(row);
+    });
+}
+
+void DBGrid::bind(Query* query, QVector<GridColumn> columns, bool rowSelect)
+{
+    m_query = query;
+    m_columns = columns;
+    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    m_model->setColumns(std::move(columns));
+    m_model->setQuery(query);
+    // The query tells the grid after the model has reloaded, so the row exists when it is selected.
+    connect(query, &Query::afterScroll, this, &DBGrid::followQuery);
+    connect(query, &Query::resultChanged, this, &DBGrid::followQuery);
+    applyWidths();
+}
+
+void DBGrid::followQuery()
+{
+    m_syncing = true;
+    const int row = m_query->currentRow();
+    const int column = qMax(currentIndex().column(), 0);
+    if (row >= 0 && row < m_model->rowCount())
+        setCurrentIndex(m_model->index(row, column));
+    m_syncing = false;
+}
+
+void DBGrid::applyWidths()
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        setColumnWidth(c, m_columns[c].width);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Small factories for the controls every page uses; each control gets its design name as object name.
+QDateEdit* MakeDatePicker(const QString& name, QWidget* parent);
+QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
+QLabel* MakeLabel(const QString& text, QWidget* parent, const QString& name = {});
+// A label with the red "*" of a required input after it.
+QWidget* MakeRequiredLabel(const QString& text, QWidget* parent);
+// A select-all box: caption "全选", unticked.
+QCheckBox* MakeSelectAll(const QString& name, QWidget* parent);
+// A combo box that also takes typed text.
+QComboBox* MakeNameCombo(const QString& name, QWidget* parent);

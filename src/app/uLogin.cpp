@@ -1,0 +1,115 @@
+#include "uLogin.h"
+
+#include "Dialogs.h"
+#include "Fonts.h"
+#include "Guard.h"
+#include "common/Clock.h"
+#include "common/Text.h"
+#include "uDM.h"
+#include "uMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("登录"));
+    setFont(SongFont(14));
+    setFixedSize(297, 144);
+
+    auto* label1 = new QLabel(QStringLiteral("用  户"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(40, 22, 50, 22);
+    m_edLoginId = new QLineEdit(QStringLiteral("admin"), this);
+    m_edLoginId->setObjectName(QStringLiteral("edLoginId"));
+    m_edLoginId->setGeometry(96, 20, 160, 24);
+
+    auto* label2 = new QLabel(QStringLiteral("密  码"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    label2->setGeometry(40, 58, 50, 22);
+    m_edPwd = new QLineEdit(this);
+    m_edPwd->setObjectName(QStringLiteral("edPwd"));
+    m_edPwd->setEchoMode(QLineEdit::Password);
+    m_edPwd->setGeometry(96, 56, 160, 24);
+
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(8, 92, 281, 4);
+
+    auto* btnLogin = new QPushButton(QStringLiteral("确定(&L)"), this);
+    btnLogin->setObjectName(QStringLiteral("btnLogin"));
+    btnLogin->setGeometry(96, 104, 80, 28);
+    btnLogin->setDefault(true);
+    btnLogin->setAutoDefault(true);
+    auto* bitBtn1 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    bitBtn1->setGeometry(186, 104, 80, 28);
+    bitBtn1->setAutoDefault(false);
+
+    ConnectGuarded(btnLogin, &QPushButton::clicked, this, [this] { btnLoginClick(); });
+    ConnectGuarded(bitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+
+void TfrmLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_edPwd->setFocus();
+}
+
+void TfrmLogin::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    BitBtn1Click();
+}
+
+void TfrmLogin::reject()
+{
+    BitBtn1Click();
+}
+
+void TfrmLogin::BitBtn1Click()
+{
+    QApplication::exit(0);
+}
+
+void TfrmLogin::btnLoginClick()
+{
+    const QString loginId = m_edLoginId->text();
+    const QString password = m_edPwd->text();
+    if (TrimText(loginId).isEmpty()) {
+        Dialogs::warning(QStringLiteral("请输入用户."));
+        return;
+    }
+    if (TrimText(password).isEmpty()) {
+        Dialogs::warning(QStringLiteral("请输入密码."));
+        return;
+    }
+    Query& query2 = DataModule1->query2;
+    query2.close();
+    query2.setSql(QStringLiteral("select pwd from t_user where login_id=?"));
+    query2.addParam(loginId);
+    query2.open();
+    if (query2.fieldText(QStringLiteral("pwd")) != Md5Hex(password)) {
+        Dialogs::error(QStringLiteral("登录用户或密码错误."));
+        return;
+    }
+    // The main window is made once; the login window then stays hidden for the rest of the run.
+    m_main = new TfrmMain();
+    m_main->setAttribute(Qt::WA_DeleteOnClose);
+    m_main->setStatusPanelText(0, loginId);
+    m_main->setStatusPanelText(1, ShortDateTimeText(Clock::now()));
+    m_main->show();
+    hide();
+}
+
+TfrmMain* TfrmLogin::mainWindow() const
+{
+    return m_main.data();
+}

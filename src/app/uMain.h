@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <optional>
+
+class CheckList;
+class DBGrid;
+class Query;
+class QCheckBox;
+class QColor;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+// The main window: the summary bar, the six pages and the status bar. Widget members carry the names
+// of their controls, which are also their object names.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    void setStatusPanelText(int panel, const QString& text);
+    QString statusPanelText(int panel) const;
+
+    // Frame
+    void PageControl1Change();
+    void RefreshSummary();
+    void LoadConsumeMembers();
+    void LoadDepositMembers();
+    void LoadMailMembers();
+    void SetDefaultDates();
+    void chkConsumeClick();
+    void chkDepositClick();
+    void chkAccountClick();
+    void chkQianFeiClick();
+
+    // Member ids parallel to the check-lists (entry i belongs to item i).
+    QStringList consumeMemberIds;
+    QStringList depositMemberIds;
+    QStringList mailMemberIds;
+    QStringList arrearsMemberIds;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildSummaryBar();
+    void buildConsumePage(QWidget* page);
+    void buildDepositPage(QWidget* page);
+    void buildMemberPage(QWidget* page);
+    void buildQueryPage(QWidget* page);
+    void buildOtherPage(QWidget* page);
+    void buildAboutPage(QWidget* page);
+
+    bool m_shown = false;
+    QList<QLabel*> m_statusPanels;
+
+    QLabel* Label_Balance = nullptr;
+    QLabel* Label_Advanced = nullptr;
+    QLabel* Label_QianFei = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QLabel* labelVersion = nullptr;
+
+    // Consumption page
+    CheckList* checkListConsume = nullptr;
+    QCheckBox* chkConsume = nullptr;
+    QComboBox* cbCName = nullptr;
+    QComboBox* cbPayer = nullptr;
+    QCheckBox* chkPayDepFlag = nullptr;
+    QDateEdit* consumeDatePicker = nullptr;
+    QDateEdit* datePicker = nullptr;
+    QDateEdit* datePicker2 = nullptr;
+
+    // Deposit page
+    CheckList* checkListDeposit = nullptr;
+    QCheckBox* chkDeposit = nullptr;
+    QComboBox* cbPName = nullptr;
+    QDateEdit* depositDatePicker = nullptr;
+    QDateEdit* dtPicker = nullptr;
+    QDateEdit* dtPicker2 = nullptr;
+
+    // Member page
+    QDateEdit* dpConsume1 = nullptr;
+    QDateEdit* dpConsume2 = nullptr;
+
+    // Other page
+    CheckList* checkListAcnt = nullptr;
+    QCheckBox* chkAccount = nullptr;
+    CheckList* checkList3 = nullptr;
+    QCheckBox* chkQianFei = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+};

@@ -1,0 +1,80 @@
+#include "Money.h"
+
+#include <cmath>
+#include <limits>
+
+Money Money::fromDouble(double value)
+{
+    return Money(std::llround(value * kScale));
+}
+
+std::optional<Money> Money::parse(const QString& text)
+{
+    const QString t = text.trimmed();
+    // Plain decimals are read digit by digit so that "0.1" is exactly one tenth.
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    std::int64_t whole = 0;
+    qsizetype digits = 0;
+    bool plain = true;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
+        if (whole > (std::numeric_limits<std::int64_t>::max() / kScale) / 10) {
+            plain = false;
+            break;
+        }
+        whole = whole * 10 + (t[i].unicode() - u'0');
+    }
+    std::int64_t fraction = 0;
+    if (plain && i < t.size() && t[i] == u'.') {
+        ++i;
+        std::int64_t weight = kScale / 10;
+        int roundDigit = -1;
+        for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
+            const int d = t[i].unicode() - u'0';
+            if (weight > 0) {
+                fraction += d * weight;
+                weight /= 10;
+            } else if (roundDigit < 0) {
+                roundDigit = d;
+            }
+        }
+        if (roundDigit >= 5)
+            ++fraction;
+    }
+    if (plain && digits > 0 && i == t.size()) {
+        const std::int64_t raw = whole * kScale + fraction;
+        return Money(negative ? -raw : raw);
+    }
+    // Anything else that is still a number (an exponent, say) goes through a double.
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= 9e14)
+        return std::nullopt;
+    return fromDouble(d);
+}
+
+std::int64_t Money::roundedCents() const
+{
+    constexpr std::int64_t perCent = kScale / 100;
+    const std::int64_t magnitude = (m_raw < 0 ? -m_raw : m_raw);
+    const std::int64_t cents = (magnitude + perCent / 2) / perCent;
+    return m_raw < 0 ? -cents : cents;
+}
+
+QString Money::toString() const
+{
+    const std::int64_t magnitude = m_raw < 0 ? -m_raw : m_raw;
+    QString text = QString::number(magnitude / kScale);
+    std::int64_t fraction = magnitude % kScale;
+    if (fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, u'0');
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        text += u'.' + digits;
+    }
+    return m_raw < 0 ? u'-' + text : text;
+}

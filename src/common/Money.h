@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+// An amount of money: a signed count of ten-thousandths, exactly as the money columns store it.
+// Sums and differences are exact; every rounding is an explicit call.
+class Money {
+public:
+    static constexpr std::int64_t kScale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromRaw(std::int64_t tenThousandths) { return Money(tenThousandths); }
+    // The nearest amount in ten-thousandths, halves away from zero.
+    static Money fromDouble(double value);
+    // Reads a plain decimal text ("12", "-0.5", " 3.25 ", "1e3"); digits past the fourth decimal round
+    // half away from zero. No value for anything that is not a number.
+    static std::optional<Money> parse(const QString& text);
+
+    constexpr std::int64_t raw() const { return m_raw; }
+    double toDouble() const { return static_cast<double>(m_raw) / kScale; }
+    // Rounded to whole cents, halves away from zero, as a count of cents.
+    std::int64_t roundedCents() const;
+    // The general number text: shortest plain decimal, no trailing zeros ("100", "12.5", "-33.3333").
+    QString toString() const;
+
+    constexpr bool isZero() const { return m_raw == 0; }
+    constexpr Money operator-() const { return Money(-m_raw); }
+    constexpr Money operator+(Money o) const { return Money(m_raw + o.m_raw); }
+    constexpr Money operator-(Money o) const { return Money(m_raw - o.m_raw); }
+    constexpr Money operator*(std::int64_t n) const { return Money(m_raw * n); }
+    constexpr Money& operator+=(Money o) { m_raw += o.m_raw; return *this; }
+    constexpr Money& operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    constexpr auto operator<=>(const Money&) const = default;
+
+private:
+    constexpr explicit Money(std::int64_t raw) : m_raw(raw) {}
+    std::int64_t m_raw = 0;
+};

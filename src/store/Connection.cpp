@@ -1,0 +1,146 @@
+#include "Connection.h"
+
+#include "DbError.h"
+
+#include <QDate>
+#include <sqlite3.h>
+
+void CheckSqlite(sqlite3* db, int rc)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return;
+    const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw DbError(QString::fromUtf8(text));
+}
+
+namespace {
+
+QDate DayOf(sqlite3_value* v)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return text ? QDate::fromString(QString::fromUtf8(text).left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
+}
+
+// datediff('d', a, b): the number of calendar days from the day of a to the day of b.
+void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto* interval = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!interval || QString::fromUtf8(interval).compare(u"d", Qt::CaseInsensitive) != 0) {
+        sqlite3_result_error(ctx, "datediff: only the interval 'd' is supported", -1);
+        return;
+    }
+    const QDate a = DayOf(argv[1]);
+    const QDate b = DayOf(argv[2]);
+    if (!a.isValid() || !b.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, a.daysTo(b));
+}
+
+} // namespace
+
+void RegisterFunctions(sqlite3* db)
+{
+    CheckSqlite(db, sqlite3_create_function_v2(db, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                               DateDiff, nullptr, nullptr, nullptr));
+}
+
+sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create)
+{
+    sqlite3* db = nullptr;
+    const QByteArray name = fileName.toUtf8();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    try {
+        CheckSqlite(db, rc);
+        const QByteArray key = password.toUtf8();
+        CheckSqlite(db, sqlite3_key(db, key.constData(), static_cast<int>(key.size())));
+        // The key is only tried at the first read: a wrong password or a foreign file fails here.
+        CheckSqlite(db, sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr));
+        CheckSqlite(db, sqlite3_exec(db, "pragma foreign_keys=off", nullptr, nullptr, nullptr));
+        RegisterFunctions(db);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    return db;
+}
+
+Connection::Connection(QString fileName, QString databasePassword)
+    : m_fileName(std::move(fileName)), m_password(std::move(databasePassword))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+sqlite3* Connection::handle()
+{
+    if (!m_db)
+        open();
+    return m_db;
+}
+
+void Connection::open()
+{
+    m_db = OpenKeyed(m_fileName, m_password, false);
+}
+
+void Connection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::exec(const QString& sql)
+{
+    sqlite3* db = handle();
+    CheckSqlite(db, sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
+}
+
+void Connection::beginTrans()
+{
+    exec(QStringLiteral("begin immediate"));
+}
+
+void Connection::commitTrans()
+{
+    exec(QStringLiteral("commit"));
+}
+
+void Connection::rollbackTrans()
+{
+    exec(QStringLiteral("rollback"));
+}
+
+bool Connection::inTransaction()
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+Transaction::Transaction(Connection& connection) : m_connection(connection)
+{
+    m_connection.beginTrans();
+}
+
+Transaction::~Transaction()
+{
+    if (m_done || !m_connection.inTransaction())
+        return;
+    try {
+        m_connection.rollbackTrans();
+    } catch (...) {
+        // A failed rollback leaves nothing more to undo here; destructors never throw.
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.commitTrans();
+    m_done = true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+// The program's one database connection: the encrypted file, opened read-write (never created)
+// at the first statement and kept open. A failed open leaves it closed, so the next statement tries again.
+class Connection {
+public:
+    Connection(QString fileName, QString databasePassword);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file if it is not open yet; throws DbError with the engine's text on failure.
+    sqlite3* handle();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString& fileName() const { return m_fileName; }
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction();
+
+    // Runs statements without parameters or result (used by the creation program and the transaction calls).
+    void exec(const QString& sql);
+
+private:
+    void open();
+    void close();
+
+    QString m_fileName;
+    QString m_password;
+    sqlite3* m_db = nullptr;
+};
+
+// Throws DbError with the engine's message for a failed call.
+void CheckSqlite(sqlite3* db, int rc);
+// Registers the functions the program's statements use (datediff) on a fresh handle.
+void RegisterFunctions(sqlite3* db);
+// Opens (creating only when asked) and keys a file; throws DbError with the engine's text.
+sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create);
+
+// Begins a transaction and rolls it back on destruction unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/Money.h"
+#include "store/Connection.h"
+
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+inline const QString kTestDbPassword = QStringLiteral("test-db-password");
+inline const QString kTestAdminPassword = QStringLiteral("secret");
+
+// A fresh database file in a temporary directory, made by the same code as the creation program,
+// and a connection on it.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("PotkitDB.mdb")); }
+    Connection& db() { return *m_connection; }
+
+    // Runs one statement with positional parameters; returns the id of an inserted row.
+    qint64 exec(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, as text ("" for none).
+    QString scalar(const QString& sql, const QVariantList& params = {});
+    qint64 addMember(const QString& name, std::optional<Money> balance = Money(), const QString& mail = {},
+                     const QString& closeDate = {});
+    Money balanceOf(qint64 id);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Connection> m_connection;
+};
+
+inline QVariant MoneyParam(Money m) { return QVariant::fromValue<qint64>(m.raw()); }
+inline Money Yuan(const char* text) { return *Money::parse(QString::fromLatin1(text)); }

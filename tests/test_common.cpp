@@ -1,0 +1,116 @@
+#include "common/Money.h"
+#include "common/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+TEST(Money, ParsesExactlyAndRejectsNonNumbers)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> raw;
+    } cases[] = {
+        {"100", 1000000},    {"0.1", 1000},       {"-33.3333", -333333}, {" 12.5 ", 125000},
+        {"0.00005", 1},      {"-0.00005", -1},    {"0.00004", 0},         {"1e3", 10000000},
+        {"05", 50000},       {"-0", 0},           {"1.", 10000},          {"", std::nullopt},
+        {"-", std::nullopt}, {".", std::nullopt}, {"-.", std::nullopt},   {"12a", std::nullopt},
+        {"1,000", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Money> m = Money::parse(QString::fromLatin1(c.text));
+        ASSERT_EQ(m.has_value(), c.raw.has_value()) << c.text;
+        if (m)
+            EXPECT_EQ(m->raw(), *c.raw) << c.text;
+    }
+}
+
+TEST(Money, PaidInAndSharedOutLeavesExactlyZero)
+{
+    Money balance = *Money::parse(QStringLiteral("100"));
+    for (const char* share : {"33.33", "33.33", "33.34"})
+        balance -= *Money::parse(QString::fromLatin1(share));
+    EXPECT_TRUE(balance.isZero());
+    EXPECT_FALSE(balance < Money());
+    EXPECT_EQ(S(FormatMoney(balance)), S(FormatMoney(Money())));
+}
+
+TEST(Text, FormatMoneyInTheLocaleCurrencyForm)
+{
+    const struct {
+        std::int64_t raw;
+        const char* expected;
+    } cases[] = {
+        {0, "¥0.00"},
+        {-1, "¥0.00"},           // rounds to zero: the positive zero
+        {-49, "¥0.00"},
+        {-50, "(¥0.01)"},        // the locale's negative form
+        {12345678, "¥1,234.57"}, // half away from zero
+        {-12345000, "(¥1,234.50)"},
+        {1500000, "¥150.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(FormatMoney(Money::fromRaw(c.raw))), c.expected) << c.raw;
+}
+
+TEST(Text, GridMoneyPattern)
+{
+    EXPECT_EQ(S(FormatGridMoney(Money::fromRaw(0))), "0.00");
+    EXPECT_EQ(S(FormatGridMoney(Money::fromRaw(12345678912345))), "1,234,567,891.23");
+    EXPECT_EQ(S(FormatGridMoney(Money::fromRaw(-9999950))), "-1,000.00");
+    EXPECT_EQ(S(FormatGridMoney(Money::fromRaw(-40))), "0.00");
+}
+
+TEST(Text, NumberTextIsShortestPlainDecimal)
+{
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {100, "100"},           {12.5, "12.5"},     {-33.3333, "-33.3333"}, {0, "0"},
+        {-0.0, "0"},            {0.1 + 0.2, "0.3"}, {1e15, "1000000000000000"}, {0.00001, "0.00001"},
+        {100.0 / 3, "33.3333333333333"}, {-1234567.125, "-1234567.125"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(NumberText(c.value)), c.expected) << c.value;
+    EXPECT_EQ(S(Money::fromRaw(-333333).toString()), "-33.3333");
+    EXPECT_EQ(S(Money::fromRaw(1000000).toString()), "100");
+}
+
+TEST(Text, TrimRemovesControlCodesAndBlanksOnly)
+{
+    EXPECT_EQ(S(TrimText(QStringLiteral("\t\r\n a b \x01"))), "a b");
+    EXPECT_EQ(S(TrimText(QStringLiteral("   "))), "");
+    EXPECT_EQ(S(TrimText(QStringLiteral("\u3000x\u3000"))), "\u3000x\u3000"); // an ideographic space is kept
+}
+
+TEST(Text, Md5HexOverCodePage936Bytes)
+{
+    const struct {
+        QString text;
+        const char* digest;
+    } cases[] = {
+        {QString(), "d41d8cd98f00b204e9800998ecf8427e"},
+        {QStringLiteral("abc"), "900150983cd24fb0d6963f7d28e17f72"},
+        {QStringLiteral("中文"), "bcce109775e8e1972e9f5fcda3e12895"},
+        {QStringLiteral("记账 密码 "), "159e2731f91360b30e6ea75a0c5b5b2e"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(Md5Hex(c.text)), c.digest) << S(c.text);
+}
+
+TEST(Text, DateTexts)
+{
+    const QDateTime at(QDate(2026, 3, 7), QTime(9, 4, 5));
+    EXPECT_EQ(S(ShortDateText(at.date())), "2026/3/7");
+    EXPECT_EQ(S(ShortDateTimeText(at)), "2026/3/7 09:04:05");
+    EXPECT_EQ(S(ReportDateText(at.date())), "2026-03-07");
+    EXPECT_EQ(S(DbDateTimeText(at)), "2026-03-07 09:04:05");
+    EXPECT_EQ(ParseDbDateTime(QStringLiteral("2026-03-07 09:04:05")), at);
+    EXPECT_EQ(BookingDateTime(QDate(2025, 1, 2), QDateTime(QDate(2026, 3, 7), QTime(9, 4, 5, 987))),
+              QDateTime(QDate(2025, 1, 2), QTime(9, 4, 5)));
+}
+
+} // namespace
