@@ -2,6 +2,8 @@
 
 #include "Fixture.h"
 #include "app/Dialogs.h"
+#include "app/uDM.h"
+#include "app/uLogin.h"
 
 #include <QDialog>
 #include <QList>
@@ -9,8 +11,6 @@
 
 #include <functional>
 
-class TDataModule1;
-class TfrmLogin;
 class TfrmMain;
 
 // Answers the program's boxes and dialogs from a script; a box or dialog the test did not expect, or

@@ -6,6 +6,15 @@
 
 #include <QHeaderView>
 
+std::optional<QColor> ReversalFlagColour(const QString& flag)
+{
+    if (flag == u"1")
+        return QColor(255, 0, 0);
+    if (flag == u"2")
+        return QColor(240, 224, 0);
+    return std::nullopt;
+}
+
 QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void QueryModel::setQuery(Query* query)

@@ -185,6 +185,9 @@ void TfrmMain::PageControl1Change()
     case 1:
         LoadDepositMembers();
         break;
+    case 2:
+        QueryMembers();
+        break;
     case 4:
         LoadMailMembers();
         break;

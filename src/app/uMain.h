@@ -42,6 +42,20 @@ public:
     void chkAccountClick();
     void chkQianFeiClick();
 
+    // Members
+    void QueryMembers();
+    void btnQueryPersonClick();
+    void btnAddClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnSuspendClick();
+    void queryPersonAfterScroll();
+    void ShowMemberStatement();
+    void dpConsume1Change();
+    void dpConsume2Change();
+    // The text colour of a row of the member's share grid, by its reversal flag.
+    std::optional<QColor> DBGrid4DrawColumnCell(int row) const;
+
     // Member ids parallel to the check-lists (entry i belongs to item i).
     QStringList consumeMemberIds;
     QStringList depositMemberIds;
@@ -89,8 +103,19 @@ private:
     QDateEdit* dtPicker2 = nullptr;
 
     // Member page
+    QLineEdit* edName = nullptr;
+    QLineEdit* edMail = nullptr;
+    QPushButton* btnSuspend = nullptr;
+    Query* queryPerson = nullptr;
+    DBGrid* DBGrid1 = nullptr;
     QDateEdit* dpConsume1 = nullptr;
     QDateEdit* dpConsume2 = nullptr;
+    Query* queryPConsume = nullptr;
+    Query* queryPDeposit = nullptr;
+    DBGrid* DBGrid4 = nullptr;
+    DBGrid* DBGrid5 = nullptr;
+    QLabel* labelConsumeTotal = nullptr;
+    QLabel* labelDepositTotal = nullptr;
 
     // Other page
     CheckList* checkListAcnt = nullptr;

@@ -1,24 +1,228 @@
 // The member page: search and maintenance above, the member grid, the member's statement below.
 #include "uMain.h"
 
+#include "DBGrid.h"
+#include "Dialogs.h"
+#include "Fonts.h"
+#include "Guard.h"
 #include "Widgets.h"
+#include "common/Clock.h"
+#include "common/Text.h"
+#include "members/Members.h"
+#include "store/Query.h"
+#include "uAddPerson.h"
+#include "uDM.h"
 
 #include <QDateEdit>
-#include <QLabel>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 void TfrmMain::buildMemberPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* details = new QGroupBox(QStringLiteral("详细信息"), page);
+    auto* band = new QHBoxLayout(details);
+    edName = new QLineEdit(details);
+    edName->setObjectName(QStringLiteral("edName"));
+    edMail = new QLineEdit(details);
+    edMail->setObjectName(QStringLiteral("edMail"));
+    auto* btnQueryPerson = MakeButton(QStringLiteral("btnQueryPerson"), QStringLiteral("查询(&Q)"), details);
+    auto* btnAdd = MakeButton(QStringLiteral("btnAdd"), QStringLiteral("增加(&A)"), details);
+    auto* btnModify = MakeButton(QStringLiteral("btnModify"), QStringLiteral("修改(&M)"), details);
+    auto* btnDelete = MakeButton(QStringLiteral("btnDelete"), QStringLiteral("删除(&D)"), details);
+    btnSuspend = MakeButton(QStringLiteral("btnSuspend"), QStringLiteral("停用"), details);
+    band->addWidget(MakeLabel(QStringLiteral("姓名"), details));
+    band->addWidget(edName);
+    band->addWidget(MakeLabel(QStringLiteral("邮箱地址"), details));
+    band->addWidget(edMail);
+    for (QPushButton* button : {btnQueryPerson, btnAdd, btnModify, btnDelete, btnSuspend})
+        band->addWidget(button);
+    layout->addWidget(details);
+
+    queryPerson = new Query(DataModule1->connection, this);
+    queryPerson->setObjectName(QStringLiteral("queryPerson"));
+    queryPConsume = new Query(DataModule1->connection, this);
+    queryPConsume->setObjectName(QStringLiteral("queryPConsume"));
+    queryPDeposit = new Query(DataModule1->connection, this);
+    queryPDeposit->setObjectName(QStringLiteral("queryPDeposit"));
+
+    auto* splitter = new QSplitter(Qt::Vertical, page);
+    DBGrid1 = new DBGrid(QStringLiteral("DBGrid1"), splitter);
+    DBGrid1->bind(queryPerson,
+                  {{QStringLiteral("P_NAME"), QStringLiteral("姓名"), 120},
+                   {QStringLiteral("BALANCE"), QStringLiteral("余额"), 80, GridColumn::Money},
+                   {QStringLiteral("OPEN_DATE"), QStringLiteral("开户日期"), 90, GridColumn::ShortDate},
+                   {QStringLiteral("MAIL"), QStringLiteral("邮箱地址"), 180},
+                   {QStringLiteral("CLOSE_DATE"), QStringLiteral("停用日期"), 90, GridColumn::ShortDate}},
+                  true);
+
+    auto* panel = new QWidget(splitter);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(2);
     auto* bar = new QHBoxLayout;
-    dpConsume1 = MakeDatePicker(QStringLiteral("dpConsume1"), page);
-    dpConsume2 = MakeDatePicker(QStringLiteral("dpConsume2"), page);
-    bar->addWidget(MakeLabel(QStringLiteral("消费/缴费列表"), page));
+    dpConsume1 = MakeDatePicker(QStringLiteral("dpConsume1"), panel);
+    dpConsume2 = MakeDatePicker(QStringLiteral("dpConsume2"), panel);
+    bar->addWidget(MakeLabel(QStringLiteral("消费/缴费列表"), panel));
     bar->addWidget(dpConsume1);
-    bar->addWidget(MakeLabel(QStringLiteral("至"), page));
+    bar->addWidget(MakeLabel(QStringLiteral("至"), panel));
     bar->addWidget(dpConsume2);
+    bar->addWidget(MakeButton(QStringLiteral("btnExportExcel"), QStringLiteral("导出"), panel));
     bar->addStretch();
-    layout->addLayout(bar);
-    layout->addStretch();
+    panelLayout->addLayout(bar);
+
+    auto* lists = new QSplitter(Qt::Horizontal, panel);
+    DBGrid4 = new DBGrid(QStringLiteral("DBGrid4"), lists);
+    DBGrid4->bind(queryPConsume,
+                  {{QStringLiteral("CON_DATE"), QStringLiteral("消费日期"), 80, GridColumn::ReportDate},
+                   {QStringLiteral("AMOUNT"), QStringLiteral("消费金额"), 80, GridColumn::Money},
+                   {QStringLiteral("CON_BALANCE"), QStringLiteral("消费后余额"), 80, GridColumn::Money},
+                   {QStringLiteral("VOUCHER_NO"), QStringLiteral("凭证"), 100},
+                   {QStringLiteral("CON_REASON"), QStringLiteral("消费事由"), 100},
+                   {QStringLiteral("PERSON_LIST_NAME"), QStringLiteral("相关参与人"), 120},
+                   {QStringLiteral("CON_MEMO"), QStringLiteral("备注"), 150}},
+                  false);
+    DBGrid4->queryModel()->setRowColour([this](int row) { return DBGrid4DrawColumnCell(row); });
+    DBGrid5 = new DBGrid(QStringLiteral("DBGrid5"), lists);
+    DBGrid5->bind(queryPDeposit,
+                  {{QStringLiteral("DEP_DATE"), QStringLiteral("缴费日期"), 80, GridColumn::ReportDate},
+                   {QStringLiteral("AMOUNT"), QStringLiteral("缴费金额"), 80, GridColumn::Money},
+                   {QStringLiteral("DEP_BALANCE"), QStringLiteral("缴费后余额"), 80, GridColumn::Money},
+                   {QStringLiteral("DEP_MEMO"), QStringLiteral("备注"), 150}},
+                  false);
+    panelLayout->addWidget(lists, 1);
+
+    auto* totals = new QHBoxLayout;
+    auto addTotal = [&](const QString& name) {
+        auto* caption = MakeLabel(QStringLiteral("合计:"), panel);
+        caption->setFont(SongFont(14, true));
+        auto* value = MakeLabel(QString(), panel, name);
+        totals->addWidget(caption);
+        totals->addWidget(value, 1);
+        return value;
+    };
+    labelConsumeTotal = addTotal(QStringLiteral("labelConsumeTotal"));
+    labelDepositTotal = addTotal(QStringLiteral("labelDepositTotal"));
+    panelLayout->addLayout(totals);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    ConnectGuarded(btnQueryPerson, &QPushButton::clicked, this, [this] { btnQueryPersonClick(); });
+    ConnectGuarded(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    ConnectGuarded(btnModify, &QPushButton::clicked, this, [this] { btnModifyClick(); });
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    ConnectGuarded(btnSuspend, &QPushButton::clicked, this, [this] { btnSuspendClick(); });
+    // Within a running handler the guard of that handler applies; a row picked by the user has its own.
+    connect(queryPerson, &Query::afterScroll, this, [this] { RunGuarded([this] { queryPersonAfterScroll(); }); });
+    ConnectGuarded(dpConsume1, &QDateEdit::dateChanged, this, [this] { dpConsume1Change(); });
+    ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
+}
+
+void TfrmMain::QueryMembers()
+{
+    OpenMembers(*queryPerson, TrimText(edName->text()), TrimText(edMail->text()));
+}
+
+void TfrmMain::btnQueryPersonClick()
+{
+    QueryMembers();
+}
+
+void TfrmMain::btnAddClick()
+{
+    TfrmAddPerson frmAddPerson(this);
+    frmAddPerson.setWindowTitle(QStringLiteral("增加人员"));
+    if (Dialogs::execModal(frmAddPerson) != QDialog::Accepted)
+        return;
+    const QString name = TrimText(frmAddPerson.edName->text());
+    if (name.isEmpty()) {
+        Dialogs::warning(QStringLiteral("姓名不能为空"));
+        return;
+    }
+    AddMember(DataModule1->query2, name, TrimText(frmAddPerson.edMail->text()), Clock::today());
+    QueryMembers();
+}
+
+void TfrmMain::btnModifyClick()
+{
+    if (queryPerson->isEmpty())
+        return;
+    TfrmAddPerson frmAddPerson(this);
+    frmAddPerson.setWindowTitle(QStringLiteral("修改人员"));
+    frmAddPerson.edName->setText(queryPerson->fieldText(QStringLiteral("P_NAME")));
+    frmAddPerson.edMail->setText(queryPerson->fieldText(QStringLiteral("MAIL")));
+    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
+    if (Dialogs::execModal(frmAddPerson) != QDialog::Accepted)
+        return;
+    UpdateMember(DataModule1->query2, id, TrimText(frmAddPerson.edName->text()),
+                 TrimText(frmAddPerson.edMail->text()));
+    QueryMembers();
+}
+
+void TfrmMain::btnDeleteClick()
+{
+    if (!Dialogs::confirm(QStringLiteral("确定要删除吗?")))
+        return;
+    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
+    if (id.isEmpty())
+        return;
+    DeleteMember(DataModule1->query2, id);
+    QueryMembers();
+    RefreshSummary();
+}
+
+void TfrmMain::btnSuspendClick()
+{
+    const bool suspending = btnSuspend->text() == QStringLiteral("停用");
+    if (!Dialogs::confirm(suspending ? QStringLiteral("确定要停用吗?") : QStringLiteral("确定要启用吗?")))
+        return;
+    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
+    if (id.isEmpty())
+        return;
+    if (suspending)
+        SuspendMember(DataModule1->query2, id, Clock::today());
+    else
+        EnableMember(DataModule1->query2, id);
+    QueryMembers();
+}
+
+void TfrmMain::queryPersonAfterScroll()
+{
+    const bool suspended = !queryPerson->fieldText(QStringLiteral("CLOSE_DATE")).isEmpty();
+    btnSuspend->setText(suspended ? QStringLiteral("启用") : QStringLiteral("停用"));
+    ShowMemberStatement();
+}
+
+void TfrmMain::ShowMemberStatement()
+{
+    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
+    if (id.isEmpty())
+        return;
+    const QDate from = dpConsume1->date();
+    const QDate to = dpConsume2->date();
+    labelConsumeTotal->setText(FormatMoney(OpenMemberShares(*queryPConsume, id, from, to)));
+    labelDepositTotal->setText(FormatMoney(OpenMemberDeposits(*queryPDeposit, id, from, to)));
+}
+
+void TfrmMain::dpConsume1Change()
+{
+    ShowMemberStatement();
+}
+
+void TfrmMain::dpConsume2Change()
+{
+    ShowMemberStatement();
+}
+
+std::optional<QColor> TfrmMain::DBGrid4DrawColumnCell(int row) const
+{
+    return ReversalFlagColour(queryPConsume->textAt(row, queryPConsume->fieldIndex(QStringLiteral("F_FLAG"))));
 }

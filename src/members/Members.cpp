@@ -1,5 +1,6 @@
 #include "Members.h"
 
+#include "common/Text.h"
 #include "store/Query.h"
 
 Summary ComputeSummary(Query& query)
@@ -33,4 +34,108 @@ QVector<MemberItem> ActiveMembers(Query& query)
         query.next();
     }
     return members;
+}
+
+void OpenMembers(Query& query, const QString& nameContains, const QString& mailContains)
+{
+    query.close();
+    QString sql = QStringLiteral("select * from t_person where 1=1");
+    QVariantList params;
+    if (!nameContains.isEmpty()) {
+        sql += QStringLiteral(" and P_NAME like ?");
+        params.append(u'%' + nameContains + u'%');
+    }
+    if (!mailContains.isEmpty()) {
+        sql += QStringLiteral(" and MAIL like ?");
+        params.append(u'%' + mailContains + u'%');
+    }
+    query.setSql(sql);
+    for (const QVariant& p : std::as_const(params))
+        query.addParam(p);
+    query.open();
+}
+
+void AddMember(Query& query, const QString& name, const QString& mail, const QDate& openDate)
+{
+    query.close();
+    query.setSql(QStringLiteral("insert into t_person (P_NAME, OPEN_DATE, MAIL) values (?, ?, ?)"));
+    query.addParam(name);
+    query.addParam(DbDateText(openDate));
+    query.addParam(mail);
+    query.execSql();
+}
+
+void UpdateMember(Query& query, const QString& id, const QString& name, const QString& mail)
+{
+    query.close();
+    query.setSql(QStringLiteral("update t_person set P_NAME=?, MAIL=? where id=?"));
+    query.addParam(name);
+    query.addParam(mail);
+    query.addParam(id);
+    query.execSql();
+}
+
+void DeleteMember(Query& query, const QString& id)
+{
+    query.close();
+    query.setSql(QStringLiteral("delete from t_person where id=?"));
+    query.addParam(id);
+    query.execSql();
+}
+
+void SuspendMember(Query& query, const QString& id, const QDate& closeDate)
+{
+    query.close();
+    query.setSql(QStringLiteral("update t_person set close_date=? where id=?"));
+    query.addParam(DbDateText(closeDate));
+    query.addParam(id);
+    query.execSql();
+}
+
+void EnableMember(Query& query, const QString& id)
+{
+    query.close();
+    query.setSql(QStringLiteral("update t_person set close_date=null where id=?"));
+    query.addParam(id);
+    query.execSql();
+}
+
+namespace {
+
+// Opens the statement with the member id and the day range bound, then walks it adding up AMOUNT.
+Money OpenAndSum(Query& query, const QString& sql, const QString& id, const QDate& from, const QDate& to)
+{
+    query.close();
+    query.setSql(sql);
+    query.addParam(id);
+    query.addParam(DbDateText(from));
+    query.addParam(DbDateText(to.addDays(1)));
+    query.open();
+    Money total;
+    while (!query.eof()) {
+        total += query.fieldMoney(QStringLiteral("amount"));
+        query.next();
+    }
+    return total;
+}
+
+} // namespace
+
+Money OpenMemberShares(Query& query, const QString& id, const QDate& from, const QDate& to)
+{
+    // The reversed share ("2") sorts before its reversal ("1") when both carry the same time.
+    return OpenAndSum(query,
+                      QStringLiteral("select a.*,b.PERSON_LIST_NAME from t_consume a,t_consume_total b "
+                                     "where a.person_id=? and a.consume_id=b.consume_id "
+                                     "and a.con_date>=? and a.con_date<? "
+                                     "order by a.con_date asc,a.F_FLAG DESC"),
+                      id, from, to);
+}
+
+Money OpenMemberDeposits(Query& query, const QString& id, const QDate& from, const QDate& to)
+{
+    return OpenAndSum(query,
+                      QStringLiteral("select * from t_deposit where persion_id=? "
+                                     "and dep_date>=? and dep_date<? order by dep_date asc"),
+                      id, from, to);
 }

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 
+#include <QDate>
 #include <QString>
 #include <QVector>
 
@@ -22,3 +23,19 @@ struct MemberItem {
 };
 // The active (not suspended) members in the engine's order, for the pick lists.
 QVector<MemberItem> ActiveMembers(Query& query);
+
+// The member grid: every column of every member, narrowed by the non-empty filters (contains, AND).
+// The filters are passed trimmed; they are bound, never part of the statement text.
+void OpenMembers(Query& query, const QString& nameContains, const QString& mailContains);
+
+// Member maintenance. Values are stored as given; ids are those read from the member grid.
+void AddMember(Query& query, const QString& name, const QString& mail, const QDate& openDate);
+void UpdateMember(Query& query, const QString& id, const QString& name, const QString& mail);
+void DeleteMember(Query& query, const QString& id);
+void SuspendMember(Query& query, const QString& id, const QDate& closeDate);
+void EnableMember(Query& query, const QString& id);
+
+// A member's statement for the calendar days from..to (both included, whatever the time of day).
+// Each opens its query, walks it to the last row and returns the sum of AMOUNT.
+Money OpenMemberShares(Query& query, const QString& id, const QDate& from, const QDate& to);
+Money OpenMemberDeposits(Query& query, const QString& id, const QDate& from, const QDate& to);

@@ -1,0 +1,176 @@
+#include "GuiFixture.h"
+
+#include "app/CheckList.h"
+#include "app/uMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+
+class MainWindowTest : public GuiTest {
+protected:
+    QString label(const char* name) { return child<QLabel>(main, QString::fromLatin1(name))->text(); }
+    QStringList items(const char* name)
+    {
+        QStringList texts;
+        auto* list = child<CheckList>(main, QString::fromLatin1(name));
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    }
+    QStringList comboItems(const char* name)
+    {
+        QStringList texts;
+        auto* combo = child<QComboBox>(main, QString::fromLatin1(name));
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    }
+    void showPage(int index) { child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(index); }
+    TfrmMain* main = nullptr;
+};
+
+TEST_F(MainWindowTest, FrameAsDesigned)
+{
+    main = login();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->windowTitle().toStdString(), "Potkit记账工具");
+    EXPECT_EQ(main->size(), QSize(940, 519));
+    EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto* pages = child<QTabWidget>(main, QStringLiteral("PageControl1"));
+    QStringList captions, names;
+    for (int i = 0; i < pages->count(); ++i) {
+        captions << pages->tabText(i);
+        names << pages->widget(i)->objectName();
+    }
+    EXPECT_EQ(captions.join(u'|').toStdString(), "消费登记|缴费登记|人员维护|查询|其它|关于");
+    EXPECT_EQ(names.join(u'|').toStdString(), "TabSheet2|TabSheet1|TabSheet3|TabSheet8|TabSheet4|TabSheet5");
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(label("labelVersion").toStdString(), "1.0.1.12");
+    EXPECT_EQ(child<QStatusBar>(main, QStringLiteral("StatusBar1"))->height(), 19);
+
+    const QDate today(2026, 12, 16);
+    const struct {
+        const char* picker;
+        QDate date;
+    } dates[] = {
+        {"consumeDatePicker", today}, {"depositDatePicker", today}, {"datePicker", today.addDays(-30)},
+        {"datePicker2", today},       {"dtPicker", today.addDays(-30)}, {"dtPicker2", today},
+        {"dpConsume1", today.addDays(-30)}, {"dpConsume2", today}, {"DateTimePicker1", today.addDays(-30)},
+        {"DateTimePicker2", today},
+    };
+    for (const auto& d : dates)
+        EXPECT_EQ(child<QDateEdit>(main, QString::fromLatin1(d.picker))->date(), d.date) << d.picker;
+}
+
+TEST_F(MainWindowTest, SummaryBar)
+{
+    const struct {
+        std::vector<std::optional<const char*>> balances;
+        const char* balance;
+        const char* advanced;
+        const char* arrears;
+    } cases[] = {
+        {{}, "¥0.00", "¥0.00", "¥0.00"},
+        {{"100", std::nullopt, "-30.5"}, "¥69.50", "¥0.00", "¥30.50"},  // no balance counts as 0
+        {{"10", "-30.5", "-0.004"}, "¥0.00", "¥20.50", "¥30.50"},       // -0.004 rounds to zero
+        {{"0", std::nullopt}, "¥0.00", "¥0.00", "¥0.00"},
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("delete from t_person"));
+        for (const auto& b : c.balances)
+            addMember(QStringLiteral("m"), b ? std::optional<Money>(Yuan(*b)) : std::nullopt);
+        main = login();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(label("Label_Balance").toStdString(), c.balance);
+        EXPECT_EQ(label("Label_Advanced").toStdString(), c.advanced);
+        EXPECT_EQ(label("Label_QianFei").toStdString(), c.arrears);
+        delete main;
+    }
+    main = nullptr;
+}
+
+TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)
+{
+    const qint64 a = addMember(QStringLiteral("甲"));
+    addMember(QStringLiteral("乙"), Yuan("-5"), {}, QStringLiteral("2026-01-02 00:00:00"));
+    const qint64 c = addMember(QStringLiteral("丙"));
+    main = login();
+    ASSERT_NE(main, nullptr);
+    const QString ids = QString::number(a) + u',' + QString::number(c);
+    EXPECT_EQ(items("checkListConsume").join(u','), QStringLiteral("甲,丙"));
+    EXPECT_EQ(main->consumeMemberIds.join(u','), ids);
+    EXPECT_EQ(comboItems("cbPayer").join(u','), QStringLiteral(",甲,丙"));
+    EXPECT_EQ(comboItems("cbCName").join(u','), QStringLiteral(",甲,丙"));
+    EXPECT_EQ(label("Label_QianFei").toStdString(), "¥5.00") << "a suspended member still counts";
+
+    // Other lists fill when their page is entered.
+    EXPECT_EQ(child<CheckList>(main, QStringLiteral("checkListDeposit"))->count(), 0);
+    showPage(1);
+    EXPECT_EQ(items("checkListDeposit").join(u','), QStringLiteral("甲,丙"));
+    EXPECT_EQ(main->depositMemberIds.join(u','), ids);
+    EXPECT_EQ(comboItems("cbPName").join(u','), QStringLiteral(",甲,丙"));
+    showPage(4);
+    EXPECT_EQ(items("checkListAcnt").join(u','), QStringLiteral("甲,丙"));
+    EXPECT_EQ(main->mailMemberIds.join(u','), ids);
+}
+
+TEST_F(MainWindowTest, NoMembersLeavesOnlyTheEmptyComboItems)
+{
+    main = login();
+    ASSERT_NE(main, nullptr);
+    showPage(1);
+    EXPECT_TRUE(items("checkListConsume").isEmpty());
+    EXPECT_TRUE(items("checkListDeposit").isEmpty());
+    EXPECT_EQ(comboItems("cbPayer"), QStringList{QString()});
+    EXPECT_EQ(comboItems("cbPName"), QStringList{QString()});
+}
+
+TEST_F(MainWindowTest, SelectAllTicksAndResetsOnReload)
+{
+    addMember(QStringLiteral("甲"));
+    addMember(QStringLiteral("乙"));
+    main = login();
+    ASSERT_NE(main, nullptr);
+    showPage(1);
+    auto* box = child<QCheckBox>(main, QStringLiteral("chkDeposit"));
+    auto* list = child<CheckList>(main, QStringLiteral("checkListDeposit"));
+    EXPECT_EQ(box->text().toStdString(), "全选");
+    box->click();
+    EXPECT_EQ(box->text().toStdString(), "全不选");
+    EXPECT_TRUE(list->isChecked(0) && list->isChecked(1));
+    box->click();
+    EXPECT_EQ(box->text().toStdString(), "全选");
+    EXPECT_FALSE(list->isChecked(0) || list->isChecked(1));
+
+    // Ticking items one by one leaves the box alone; a reload resets a ticked box.
+    list->setChecked(0, true);
+    list->setChecked(1, true);
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    showPage(0);
+    showPage(1);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->text().toStdString(), "全选");
+    EXPECT_FALSE(list->isChecked(0));
+}
+
+TEST_F(MainWindowTest, EnteringPageZeroDisablesPayToDeposit)
+{
+    main = login();
+    ASSERT_NE(main, nullptr);
+    auto* flag = child<QCheckBox>(main, QStringLiteral("chkPayDepFlag"));
+    flag->setEnabled(true);
+    flag->setChecked(true);
+    showPage(5);
+    showPage(0);
+    EXPECT_FALSE(flag->isChecked());
+    EXPECT_FALSE(flag->isEnabled());
+}
+
+} // namespace
