@@ -47,3 +47,27 @@ Money DbTest::balanceOf(qint64 id)
     q.open();
     return q.fieldMoney(QStringLiteral("balance"));
 }
+
+qint64 DbTest::addDeposit(qint64 memberId, const QString& name, Money amount, const QString& when,
+                          const QString& memo, Money balance)
+{
+    return exec(QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_MEMO, "
+                               "DEP_BALANCE) values (?, ?, ?, ?, ?, ?)"),
+                {memberId, name, MoneyParam(amount), when, memo, MoneyParam(balance)});
+}
+
+void DbTest::addExpense(int consumeId, const QList<qint64>& memberIds, const QString& names, Money share,
+                        const QString& when, const QString& flag, const QString& memo)
+{
+    QStringList ids;
+    for (qint64 id : memberIds)
+        ids << QString::number(id);
+    exec(QStringLiteral("insert into t_consume_total (CONSUME_ID, PERSON_LIST_ID, PERSON_LIST_NAME, AMOUNT, "
+                        "CON_DATE, CON_REASON, CON_MEMO, F_FLAG, PAYER, PAY_DEP_FLAG) "
+                        "values (?, ?, ?, ?, ?, 'reason', ?, ?, -1, '1')"),
+         {consumeId, ids.join(u','), names, MoneyParam(share * memberIds.size()), when, memo, flag});
+    for (qint64 id : memberIds)
+        exec(QStringLiteral("insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_REASON, CON_MEMO, "
+                            "CON_BALANCE, F_FLAG) values (?, ?, ?, ?, 'reason', ?, 0, ?)"),
+             {consumeId, id, MoneyParam(share), when, memo, flag});
+}

@@ -29,6 +29,12 @@ protected:
     qint64 addMember(const QString& name, std::optional<Money> balance = Money(), const QString& mail = {},
                      const QString& closeDate = {});
     Money balanceOf(qint64 id);
+    // Ledger rows written directly, as the entry pages would have left them.
+    qint64 addDeposit(qint64 memberId, const QString& name, Money amount, const QString& when,
+                      const QString& memo = {}, Money balance = Money());
+    // An expense header with the given participant names and one share row per member id.
+    void addExpense(int consumeId, const QList<qint64>& memberIds, const QString& names, Money share,
+                    const QString& when, const QString& flag = {}, const QString& memo = {});
 
     QTemporaryDir m_dir;
     std::unique_ptr<Connection> m_connection;
