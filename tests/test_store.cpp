@@ -4,6 +4,9 @@
 #include "store/DbError.h"
 #include "store/Query.h"
 #include "store/Schema.h"
+#include "store/Settings.h"
+
+#include <QSettings>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -170,6 +173,18 @@ TEST_F(StoreTest, MoneyColumnsAreExact)
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_person where balance<0"))), "0");
     EXPECT_THROW(exec(QStringLiteral("update t_person set balance=0.5")), DbError)
         << "a money column takes only whole ten-thousandths";
+}
+
+TEST(Settings, DatabasePasswordDefaultsAndFollowsTheSetting)
+{
+    QSettings settings(QStringLiteral("Potkit"), QStringLiteral("Potkit"));
+    settings.remove(QStringLiteral("database/password"));
+    settings.sync();
+    EXPECT_EQ(DatabasePassword().toStdString(), "kitty_pool_book");
+    settings.setValue(QStringLiteral("database/password"), QStringLiteral("另一个 password"));
+    settings.sync();
+    EXPECT_EQ(DatabasePassword().toStdString(), "另一个 password");
+    settings.remove(QStringLiteral("database/password"));
 }
 
 } // namespace
