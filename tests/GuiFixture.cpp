@@ -6,7 +6,23 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
+
+bool ProgramEnds()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::exit(1);
+    });
+    watchdog.start(5000);
+    const int code = QApplication::exec();
+    return !timedOut && code == 0;
+}
 
 void ScriptedDialogs::expect(BoxKind kind, const QString& text, bool answer)
 {

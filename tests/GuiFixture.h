@@ -35,6 +35,9 @@ private:
     QList<std::function<int(QDialog&)>> m_dialogs;
 };
 
+// Runs the application's event loop until the program ends; false when it had not ended after 5 s.
+bool ProgramEnds();
+
 // A data module on a fresh database, scripted dialogs, and the windows driven offscreen.
 class GuiTest : public DbTest {
 protected:

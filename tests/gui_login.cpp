@@ -136,16 +136,12 @@ TEST_F(LoginTest, EnterLogsInAndEscapeEndsTheProgram)
     auto other = std::make_unique<TfrmLogin>();
     other->show();
     QTimer::singleShot(0, other.get(), [&] { QTest::keyClick(other.get(), Qt::Key_Escape); });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::exit(1);
-    });
-    watchdog.start(5000);
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(timedOut) << "Escape did not end the program";
+    EXPECT_TRUE(ProgramEnds()) << "Escape did not end the program";
+
+    auto third = std::make_unique<TfrmLogin>();
+    third->show();
+    QTimer::singleShot(0, third.get(), [&] { third->close(); });
+    EXPECT_TRUE(ProgramEnds()) << "the close box did not end the program";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -171,6 +172,14 @@ TEST_F(MainWindowTest, EnteringPageZeroDisablesPayToDeposit)
     showPage(0);
     EXPECT_FALSE(flag->isChecked());
     EXPECT_FALSE(flag->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram)
+{
+    main = login();
+    ASSERT_NE(main, nullptr);
+    QTimer::singleShot(0, main, [this] { main->close(); });
+    EXPECT_TRUE(ProgramEnds());
 }
 
 } // namespace
