@@ -13,20 +13,14 @@ void DbTest::SetUp()
 qint64 DbTest::exec(const QString& sql, const QVariantList& params)
 {
     Query q(db());
-    q.setSql(sql);
-    for (const QVariant& p : params)
-        q.addParam(p);
-    q.execSql();
+    q.execSql(sql, params);
     return q.lastInsertId();
 }
 
 QString DbTest::scalar(const QString& sql, const QVariantList& params)
 {
     Query q(db());
-    q.setSql(sql);
-    for (const QVariant& p : params)
-        q.addParam(p);
-    q.open();
+    q.open(sql, params);
     return q.textAt(q.currentRow(), 0);
 }
 
@@ -42,9 +36,7 @@ qint64 DbTest::addMember(const QString& name, std::optional<Money> balance, cons
 Money DbTest::balanceOf(qint64 id)
 {
     Query q(db());
-    q.setSql(QStringLiteral("select balance from t_person where id=?"));
-    q.addParam(id);
-    q.open();
+    q.open(QStringLiteral("select balance from t_person where id=?"), {id});
     return q.fieldMoney(QStringLiteral("balance"));
 }
 

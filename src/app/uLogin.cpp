@@ -92,10 +92,7 @@ void TfrmLogin::btnLoginClick()
         return;
     }
     Query& query2 = DataModule1->query2;
-    query2.close();
-    query2.setSql(QStringLiteral("select pwd from t_user where login_id=?"));
-    query2.addParam(loginId);
-    query2.open();
+    query2.open(QStringLiteral("select pwd from t_user where login_id=?"), {loginId});
     if (query2.fieldText(QStringLiteral("pwd")) != Md5Hex(password)) {
         Dialogs::error(QStringLiteral("登录用户或密码错误."));
         return;

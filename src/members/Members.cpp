@@ -6,27 +6,21 @@
 Summary ComputeSummary(Query& query)
 {
     Summary summary;
-    query.close();
-    query.setSql(QStringLiteral("select sum(balance) as balance from t_person"));
-    query.open();
+    query.open(QStringLiteral("select sum(balance) as balance from t_person"), {});
     const Money total = query.fieldMoney(QStringLiteral("balance"));
     if (total >= Money())
         summary.balance = total;
     else
         summary.advanced = -total;
 
-    query.close();
-    query.setSql(QStringLiteral("select sum(balance) as balance from t_person where balance<0"));
-    query.open();
+    query.open(QStringLiteral("select sum(balance) as balance from t_person where balance<0"), {});
     summary.arrears = -query.fieldMoney(QStringLiteral("balance"));
     return summary;
 }
 
 QVector<MemberItem> ActiveMembers(Query& query)
 {
-    query.close();
-    query.setSql(QStringLiteral("select * from t_person where close_date is null"));
-    query.open();
+    query.open(QStringLiteral("select * from t_person where close_date is null"), {});
     QVector<MemberItem> members;
     const int count = query.recordCount();
     for (int i = 0; i < count; ++i) {
@@ -38,7 +32,6 @@ QVector<MemberItem> ActiveMembers(Query& query)
 
 void OpenMembers(Query& query, const QString& nameContains, const QString& mailContains)
 {
-    query.close();
     QString sql = QStringLiteral("select * from t_person where 1=1");
     QVariantList params;
     if (!nameContains.isEmpty()) {
@@ -49,55 +42,33 @@ void OpenMembers(Query& query, const QString& nameContains, const QString& mailC
         sql += QStringLiteral(" and MAIL like ?");
         params.append(u'%' + mailContains + u'%');
     }
-    query.setSql(sql);
-    for (const QVariant& p : std::as_const(params))
-        query.addParam(p);
-    query.open();
+    query.open(sql, params);
 }
 
 void AddMember(Query& query, const QString& name, const QString& mail, const QDate& openDate)
 {
-    query.close();
-    query.setSql(QStringLiteral("insert into t_person (P_NAME, OPEN_DATE, MAIL) values (?, ?, ?)"));
-    query.addParam(name);
-    query.addParam(DbDateText(openDate));
-    query.addParam(mail);
-    query.execSql();
+    query.execSql(QStringLiteral("insert into t_person (P_NAME, OPEN_DATE, MAIL) values (?, ?, ?)"),
+                  {name, DbDateText(openDate), mail});
 }
 
 void UpdateMember(Query& query, const QString& id, const QString& name, const QString& mail)
 {
-    query.close();
-    query.setSql(QStringLiteral("update t_person set P_NAME=?, MAIL=? where id=?"));
-    query.addParam(name);
-    query.addParam(mail);
-    query.addParam(id);
-    query.execSql();
+    query.execSql(QStringLiteral("update t_person set P_NAME=?, MAIL=? where id=?"), {name, mail, id});
 }
 
 void DeleteMember(Query& query, const QString& id)
 {
-    query.close();
-    query.setSql(QStringLiteral("delete from t_person where id=?"));
-    query.addParam(id);
-    query.execSql();
+    query.execSql(QStringLiteral("delete from t_person where id=?"), {id});
 }
 
 void SuspendMember(Query& query, const QString& id, const QDate& closeDate)
 {
-    query.close();
-    query.setSql(QStringLiteral("update t_person set close_date=? where id=?"));
-    query.addParam(DbDateText(closeDate));
-    query.addParam(id);
-    query.execSql();
+    query.execSql(QStringLiteral("update t_person set close_date=? where id=?"), {DbDateText(closeDate), id});
 }
 
 void EnableMember(Query& query, const QString& id)
 {
-    query.close();
-    query.setSql(QStringLiteral("update t_person set close_date=null where id=?"));
-    query.addParam(id);
-    query.execSql();
+    query.execSql(QStringLiteral("update t_person set close_date=null where id=?"), {id});
 }
 
 namespace {
@@ -105,12 +76,7 @@ namespace {
 // Opens the statement with the member id and the day range bound, then walks it adding up AMOUNT.
 Money OpenAndSum(Query& query, const QString& sql, const QString& id, const QDate& from, const QDate& to)
 {
-    query.close();
-    query.setSql(sql);
-    query.addParam(id);
-    query.addParam(DbDateText(from));
-    query.addParam(DbDateText(to.addDays(1)));
-    query.open();
+    query.open(sql, {id, DbDateText(from), DbDateText(to.addDays(1))});
     Money total;
     while (!query.eof()) {
         total += query.fieldMoney(QStringLiteral("amount"));

@@ -151,6 +151,20 @@ void Query::open()
         Q_EMIT afterScroll();
 }
 
+void Query::open(const QString& sql, const QVariantList& params)
+{
+    setSql(sql);
+    m_params = params;
+    open();
+}
+
+int Query::execSql(const QString& sql, const QVariantList& params)
+{
+    setSql(sql);
+    m_params = params;
+    return execSql();
+}
+
 int Query::execSql()
 {
     close();

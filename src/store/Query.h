@@ -29,6 +29,9 @@ public:
     void open();
     // Runs a statement without result; returns the number of rows it changed.
     int execSql();
+    // The same for a statement given with its parameters.
+    void open(const QString& sql, const QVariantList& params);
+    int execSql(const QString& sql, const QVariantList& params);
     qint64 lastInsertId() const;
 
     bool isActive() const { return m_active; }

@@ -108,9 +108,8 @@ void CreateDatabase(const QString& fileName, const QString& databasePassword, co
         Transaction transaction(connection);
         connection.exec(QString::fromUtf8(kSchema));
         Query admin(connection);
-        admin.setSql(QStringLiteral("insert into t_user (LOGIN_ID, PWD) values ('admin', ?)"));
-        admin.addParam(Md5Hex(adminPassword));
-        admin.execSql();
+        admin.execSql(QStringLiteral("insert into t_user (LOGIN_ID, PWD) values ('admin', ?)"),
+                      {Md5Hex(adminPassword)});
         transaction.commit();
     } catch (...) {
         // A half-made file would later pass for a database: take it away again.
