@@ -17,13 +17,15 @@ TEST(Money, ParsesExactlyAndRejectsNonNumbers)
         {"0.00005", 1},      {"-0.00005", -1},    {"0.00004", 0},         {"1e3", 10000000},
         {"05", 50000},       {"-0", 0},           {"1.", 10000},          {"", std::nullopt},
         {"-", std::nullopt}, {".", std::nullopt}, {"-.", std::nullopt},   {"12a", std::nullopt},
-        {"1,000", std::nullopt},
+        {"1,000", std::nullopt},    {"922337203685478", std::nullopt}, {"1e20", std::nullopt},
+        {"899999999999999.9999", 8999999999999999999},
     };
     for (const auto& c : cases) {
         const std::optional<Money> m = Money::parse(QString::fromLatin1(c.text));
         ASSERT_EQ(m.has_value(), c.raw.has_value()) << c.text;
-        if (m)
+        if (m) {
             EXPECT_EQ(m->raw(), *c.raw) << c.text;
+        }
     }
 }
 

@@ -1,7 +1,12 @@
 #include "Money.h"
 
 #include <cmath>
-#include <limits>
+
+namespace {
+// Amounts from 900 million million on are refused: far past any pot, and well inside the 64-bit range
+// of ten-thousandths, so that sums of a few of them cannot wrap either.
+constexpr std::int64_t kLimit = 900'000'000'000'000;
+} // namespace
 
 Money Money::fromDouble(double value)
 {
@@ -22,11 +27,11 @@ std::optional<Money> Money::parse(const QString& text)
     qsizetype digits = 0;
     bool plain = true;
     for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
-        if (whole > (std::numeric_limits<std::int64_t>::max() / kScale) / 10) {
+        whole = whole * 10 + (t[i].unicode() - u'0');
+        if (whole >= kLimit) {
             plain = false;
             break;
         }
-        whole = whole * 10 + (t[i].unicode() - u'0');
     }
     std::int64_t fraction = 0;
     if (plain && i < t.size() && t[i] == u'.') {
@@ -52,7 +57,7 @@ std::optional<Money> Money::parse(const QString& text)
     // Anything else that is still a number (an exponent, say) goes through a double.
     bool ok = false;
     const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) >= 9e14)
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= static_cast<double>(kLimit))
         return std::nullopt;
     return fromDouble(d);
 }
