@@ -42,6 +42,13 @@ public:
     void chkAccountClick();
     void chkQianFeiClick();
 
+    // Deposits
+    // Lets a typed character into an amount box or discards it (sets it to the null character).
+    static void FilterAmountKey(const QLineEdit* box, QChar& key);
+    void edMountKeyPress(QChar& key);
+    void btnSaveMoneyClick();
+    void btnQueryClick();
+
     // Members
     void QueryMembers();
     void btnQueryPersonClick();
@@ -101,6 +108,13 @@ private:
     QDateEdit* depositDatePicker = nullptr;
     QDateEdit* dtPicker = nullptr;
     QDateEdit* dtPicker2 = nullptr;
+    QLineEdit* edMount = nullptr;
+    QPlainTextEdit* edMemo = nullptr;
+    QPushButton* btnSaveMoney = nullptr;
+    QPlainTextEdit* Memo_Deposit = nullptr;
+    QPushButton* btnQuery = nullptr;
+    Query* queryDeposit = nullptr;
+    DBGrid* DBGrid2 = nullptr;
 
     // Member page
     QLineEdit* edName = nullptr;

@@ -1,0 +1,42 @@
+#include "AmountFilter.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kBackspace = 8;
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+bool AmountKeyPasses(const QString& text, int selStart, int selLength, QChar key)
+{
+    if (key == kBackspace)
+        return true;
+    if (!IsAsciiDigit(key) && key != u'-' && key != u'.')
+        return false;
+    // What stays of the text once the key has replaced the selection.
+    const QString rest = selLength > 0 ? text.left(selStart) + text.mid(selStart + selLength) : text;
+    if (key == u'.')
+        return selStart != 0 && !rest.contains(u'.');
+    if (key == u'-')
+        return selStart == 0 && !rest.startsWith(u'-');
+    if (key == u'0' && selStart == 0 && !rest.isEmpty())
+        return false;
+    // "00" says nothing "0" does not; other digits after a leading zero are let through.
+    if (key == u'0' && rest.startsWith(u'0') && !rest.contains(u'.'))
+        return false;
+    return true;
+}
+
+Money AmountFromText(const QString& text)
+{
+    if (const std::optional<Money> amount = Money::parse(text))
+        return *amount;
+    throw std::invalid_argument(
+        QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+}
