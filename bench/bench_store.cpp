@@ -27,28 +27,32 @@ struct Ledger {
         Transaction t(db);
         Query q(db);
         for (int m = 1; m <= kMembers; ++m) {
-            q.setSql(QStringLiteral("insert into t_person (P_NAME, BALANCE, OPEN_DATE) values (?, 0, '2020-01-01')"));
+            q.setSql(QStringLiteral(
+                "insert into t_person (P_NAME, BALANCE, OPEN_DATE) values (?, 0, '2020-01-01')"));
             q.addParam(QStringLiteral("成员%1").arg(m));
             q.execSql();
         }
         const QDate start(2021, 1, 1);
         for (int day = 0; day < 5 * 365; ++day) {
             const QString when = DbDateTimeText(QDateTime(start.addDays(day), QTime(12, 0)));
-            q.setSql(QStringLiteral("insert into t_consume_total (CONSUME_ID, PERSON_LIST_NAME, AMOUNT, CON_DATE) "
-                                    "values (?, 'all', 2000000, ?)"));
+            q.setSql(
+                QStringLiteral("insert into t_consume_total (CONSUME_ID, PERSON_LIST_NAME, AMOUNT, CON_DATE) "
+                               "values (?, 'all', 2000000, ?)"));
             q.addParam(day + 1);
             q.addParam(when);
             q.execSql();
             for (int m = 1; m <= kMembers; ++m) {
-                q.setSql(QStringLiteral("insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_BALANCE) "
-                                        "values (?, ?, 100000, ?, 0)"));
+                q.setSql(QStringLiteral(
+                    "insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_BALANCE) "
+                    "values (?, ?, 100000, ?, 0)"));
                 q.addParam(day + 1);
                 q.addParam(m);
                 q.addParam(when);
                 q.execSql();
                 if (day % 30 == 0) {
-                    q.setSql(QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, "
-                                            "DEP_BALANCE) values (?, 'x', 3000000, ?, 0)"));
+                    q.setSql(
+                        QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, "
+                                       "DEP_BALANCE) values (?, 'x', 3000000, ?, 0)"));
                     q.addParam(m);
                     q.addParam(when);
                     q.execSql();
@@ -97,7 +101,8 @@ void StoreShares(benchmark::State& state)
     Connection db(TheLedger().path, kPassword);
     Query q(db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(OpenMemberShares(q, QStringLiteral("7"), QDate(2024, 1, 1), QDate(2024, 12, 31)));
+        benchmark::DoNotOptimize(
+            OpenMemberShares(q, QStringLiteral("7"), QDate(2024, 1, 1), QDate(2024, 12, 31)));
 }
 BENCHMARK(StoreShares);
 

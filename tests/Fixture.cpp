@@ -59,7 +59,8 @@ void DbTest::addExpense(int consumeId, const QList<qint64>& memberIds, const QSt
                         "values (?, ?, ?, ?, ?, 'reason', ?, ?, -1, '1')"),
          {consumeId, ids.join(u','), names, MoneyParam(share * memberIds.size()), when, memo, flag});
     for (qint64 id : memberIds)
-        exec(QStringLiteral("insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_REASON, CON_MEMO, "
-                            "CON_BALANCE, F_FLAG) values (?, ?, ?, ?, 'reason', ?, 0, ?)"),
+        exec(QStringLiteral(
+                 "insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_REASON, CON_MEMO, "
+                 "CON_BALANCE, F_FLAG) values (?, ?, ?, ?, 'reason', ?, 0, ?)"),
              {consumeId, id, MoneyParam(share), when, memo, flag});
 }

@@ -40,5 +40,11 @@ protected:
     std::unique_ptr<Connection> m_connection;
 };
 
-inline QVariant MoneyParam(Money m) { return QVariant::fromValue<qint64>(m.raw()); }
-inline Money Yuan(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
+inline QVariant MoneyParam(Money m)
+{
+    return QVariant::fromValue<qint64>(m.raw());
+}
+inline Money Yuan(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}

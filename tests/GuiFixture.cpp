@@ -4,9 +4,9 @@
 #include "app/uLogin.h"
 #include "app/uMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 

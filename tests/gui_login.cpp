@@ -58,9 +58,9 @@ TEST_F(LoginTest, ChecksInOrderWithTheirMessages)
         BoxKind kind;
         const char* message;
     } cases[] = {
-        {"", "", BoxKind::Warning, "请输入用户."},          // both empty: only the first check speaks
+        {"", "", BoxKind::Warning, "请输入用户."}, // both empty: only the first check speaks
         {" \t", "secret", BoxKind::Warning, "请输入用户."},
-        {"admin", "   ", BoxKind::Warning, "请输入密码."},  // blanks only count as empty
+        {"admin", "   ", BoxKind::Warning, "请输入密码."}, // blanks only count as empty
         {"admin", "wrong", BoxKind::Error, "登录用户或密码错误."},
         {"admin", " secret", BoxKind::Error, "登录用户或密码错误."}, // blanks are part of the password
         {" admin", "secret", BoxKind::Error, "登录用户或密码错误."}, // the id is not trimmed

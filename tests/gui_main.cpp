@@ -32,7 +32,10 @@ protected:
             texts << combo->itemText(i);
         return texts;
     }
-    void showPage(int index) { child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(index); }
+    void showPage(int index)
+    {
+        child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(index);
+    }
     TfrmMain* main = nullptr;
 };
 
@@ -60,9 +63,15 @@ TEST_F(MainWindowTest, FrameAsDesigned)
         const char* picker;
         QDate date;
     } dates[] = {
-        {"consumeDatePicker", today}, {"depositDatePicker", today}, {"datePicker", today.addDays(-30)},
-        {"datePicker2", today},       {"dtPicker", today.addDays(-30)}, {"dtPicker2", today},
-        {"dpConsume1", today.addDays(-30)}, {"dpConsume2", today}, {"DateTimePicker1", today.addDays(-30)},
+        {"consumeDatePicker", today},
+        {"depositDatePicker", today},
+        {"datePicker", today.addDays(-30)},
+        {"datePicker2", today},
+        {"dtPicker", today.addDays(-30)},
+        {"dtPicker2", today},
+        {"dpConsume1", today.addDays(-30)},
+        {"dpConsume2", today},
+        {"DateTimePicker1", today.addDays(-30)},
         {"DateTimePicker2", today},
     };
     for (const auto& d : dates)
@@ -78,8 +87,8 @@ TEST_F(MainWindowTest, SummaryBar)
         const char* arrears;
     } cases[] = {
         {{}, "¥0.00", "¥0.00", "¥0.00"},
-        {{"100", std::nullopt, "-30.5"}, "¥69.50", "¥0.00", "¥30.50"},  // no balance counts as 0
-        {{"10", "-30.5", "-0.004"}, "¥0.00", "¥20.50", "¥30.50"},       // -0.004 rounds to zero
+        {{"100", std::nullopt, "-30.5"}, "¥69.50", "¥0.00", "¥30.50"}, // no balance counts as 0
+        {{"10", "-30.5", "-0.004"}, "¥0.00", "¥20.50", "¥30.50"},      // -0.004 rounds to zero
         {{"0", std::nullopt}, "¥0.00", "¥0.00", "¥0.00"},
     };
     for (const auto& c : cases) {

@@ -56,7 +56,8 @@ TEST_F(MemberPageTest, AddEditAndDeleteThroughTheDialog)
     open();
     answerDialog("增加人员", QStringLiteral("  王五 "), QStringLiteral(" w@x.cn\t"), true);
     click("btnAdd");
-    EXPECT_EQ(scalar(QStringLiteral("select p_name || '|' || mail || '|' || open_date from t_person")).toStdString(),
+    EXPECT_EQ(scalar(QStringLiteral("select p_name || '|' || mail || '|' || open_date from t_person"))
+                  .toStdString(),
               "王五|w@x.cn|2026-12-16 00:00:00");
     EXPECT_EQ(gridNames().toStdString(), "王五");
     EXPECT_EQ(cell(grid, 0, 2).toStdString(), "2026/12/16");
@@ -71,7 +72,8 @@ TEST_F(MemberPageTest, AddEditAndDeleteThroughTheDialog)
     // Editing may store an empty name.
     answerDialog("修改人员", QStringLiteral("  "), QStringLiteral(" new@x.cn "), true, "王五", "w@x.cn");
     click("btnModify");
-    EXPECT_EQ(scalar(QStringLiteral("select p_name || '|' || mail from t_person")).toStdString(), "|new@x.cn");
+    EXPECT_EQ(scalar(QStringLiteral("select p_name || '|' || mail from t_person")).toStdString(),
+              "|new@x.cn");
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要删除吗?"), false);
     click("btnDelete");
@@ -101,7 +103,8 @@ TEST_F(MemberPageTest, OverLongNameShowsTheEngineErrorAndStoresNothing)
 {
     open();
     answerDialog("增加人员", QString(61, u'名'), QString(), true);
-    dialogs.expect(BoxKind::Exception, QStringLiteral("CHECK constraint failed: P_NAME is at most 60 characters"));
+    dialogs.expect(BoxKind::Exception,
+                   QStringLiteral("CHECK constraint failed: P_NAME is at most 60 characters"));
     click("btnAdd");
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person")).toStdString(), "0");
 }
@@ -130,7 +133,8 @@ TEST_F(MemberPageTest, SuspendCaptionFollowsTheCurrentRow)
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要启用吗?"), true);
     click("btnSuspend");
     EXPECT_EQ(grid->currentIndex().row(), 0) << "after a change the first row is current again";
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person where close_date is null")).toStdString(), "2");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person where close_date is null")).toStdString(),
+              "2");
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要停用吗?"), true);
     click("btnSuspend");
@@ -163,11 +167,14 @@ TEST_F(MemberPageTest, StatementPanelFollowsMemberAndDates)
     const qint64 a = addMember(QStringLiteral("甲"));
     const qint64 b = addMember(QStringLiteral("乙"));
     addDeposit(a, QStringLiteral("甲"), Yuan("100"), QStringLiteral("2026-12-01 08:00:00"), {}, Yuan("100"));
-    addDeposit(a, QStringLiteral("甲"), Yuan("-0.5"), QStringLiteral("2026-11-01 08:00:00"), QStringLiteral("old"));
+    addDeposit(a, QStringLiteral("甲"), Yuan("-0.5"), QStringLiteral("2026-11-01 08:00:00"),
+               QStringLiteral("old"));
     addDeposit(b, QStringLiteral("乙"), Yuan("9"), QStringLiteral("2026-12-02 08:00:00"));
     addExpense(1, {a, b}, QStringLiteral("甲,乙"), Yuan("1234.5"), QStringLiteral("2026-12-03 23:59:59"));
-    addExpense(2, {a}, QStringLiteral("甲"), Yuan("5"), QStringLiteral("2026-12-04 10:00:00"), QStringLiteral("2"));
-    addExpense(3, {a}, QStringLiteral("甲"), Yuan("-5"), QStringLiteral("2026-12-05 10:00:00"), QStringLiteral("1"));
+    addExpense(2, {a}, QStringLiteral("甲"), Yuan("5"), QStringLiteral("2026-12-04 10:00:00"),
+               QStringLiteral("2"));
+    addExpense(3, {a}, QStringLiteral("甲"), Yuan("-5"), QStringLiteral("2026-12-05 10:00:00"),
+               QStringLiteral("1"));
     open();
 
     auto* shares = child<DBGrid>(main, QStringLiteral("DBGrid4"));

@@ -5,7 +5,10 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 TEST(Money, ParsesExactlyAndRejectsNonNumbers)
 {
@@ -13,12 +16,16 @@ TEST(Money, ParsesExactlyAndRejectsNonNumbers)
         const char* text;
         std::optional<std::int64_t> raw;
     } cases[] = {
-        {"100", 1000000},    {"0.1", 1000},       {"-33.3333", -333333}, {" 12.5 ", 125000},
-        {"0.00005", 1},      {"-0.00005", -1},    {"0.00004", 0},         {"1e3", 10000000},
-        {"05", 50000},       {"-0", 0},           {"1.", 10000},          {"", std::nullopt},
-        {"-", std::nullopt}, {".", std::nullopt}, {"-.", std::nullopt},   {"12a", std::nullopt},
-        {"1,000", std::nullopt},    {"922337203685478", std::nullopt}, {"1e20", std::nullopt},
-        {"899999999999999.9999", 8999999999999999999},
+        {"100", 1000000},        {"0.1", 1000},
+        {"-33.3333", -333333},   {" 12.5 ", 125000},
+        {"0.00005", 1},          {"-0.00005", -1},
+        {"0.00004", 0},          {"1e3", 10000000},
+        {"05", 50000},           {"-0", 0},
+        {"1.", 10000},           {"", std::nullopt},
+        {"-", std::nullopt},     {".", std::nullopt},
+        {"-.", std::nullopt},    {"12a", std::nullopt},
+        {"1,000", std::nullopt}, {"922337203685478", std::nullopt},
+        {"1e20", std::nullopt},  {"899999999999999.9999", 8999999999999999999},
     };
     for (const auto& c : cases) {
         const std::optional<Money> m = Money::parse(QString::fromLatin1(c.text));
@@ -46,7 +53,7 @@ TEST(Text, FormatMoneyInTheLocaleCurrencyForm)
         const char* expected;
     } cases[] = {
         {0, "¥0.00"},
-        {-1, "¥0.00"},           // rounds to zero: the positive zero
+        {-1, "¥0.00"}, // rounds to zero: the positive zero
         {-49, "¥0.00"},
         {-50, "(¥0.01)"},        // the locale's negative form
         {12345678, "¥1,234.57"}, // half away from zero
@@ -71,9 +78,16 @@ TEST(Text, NumberTextIsShortestPlainDecimal)
         double value;
         const char* expected;
     } cases[] = {
-        {100, "100"},           {12.5, "12.5"},     {-33.3333, "-33.3333"}, {0, "0"},
-        {-0.0, "0"},            {0.1 + 0.2, "0.3"}, {1e15, "1000000000000000"}, {0.00001, "0.00001"},
-        {100.0 / 3, "33.3333333333333"}, {-1234567.125, "-1234567.125"},
+        {100, "100"},
+        {12.5, "12.5"},
+        {-33.3333, "-33.3333"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.1 + 0.2, "0.3"},
+        {1e15, "1000000000000000"},
+        {0.00001, "0.00001"},
+        {100.0 / 3, "33.3333333333333"},
+        {-1234567.125, "-1234567.125"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(NumberText(c.value)), c.expected) << c.value;

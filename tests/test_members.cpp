@@ -19,7 +19,8 @@ QString Names(Query& q)
 TEST_F(MembersTest, FiltersContainAndCombine)
 {
     addMember(QStringLiteral("张三"), Money(), QStringLiteral("zs@a.com"));
-    addMember(QStringLiteral("张三丰"), Money(), QStringLiteral("sf@b.com"), QStringLiteral("2026-01-01 00:00:00"));
+    addMember(QStringLiteral("张三丰"), Money(), QStringLiteral("sf@b.com"),
+              QStringLiteral("2026-01-01 00:00:00"));
     addMember(QStringLiteral("李四"), Money(), QStringLiteral("ls@a.com"));
     addMember(QStringLiteral("100%"), Money(), {});
     Query q(db());
@@ -31,9 +32,9 @@ TEST_F(MembersTest, FiltersContainAndCombine)
         {"", "", "张三,张三丰,李四,100%"}, // suspended members included
         {"张三", "", "张三,张三丰"},
         {"", "a.com", "张三,李四"},
-        {"张", "b.com", "张三丰"},          // both filters: AND
+        {"张", "b.com", "张三丰"}, // both filters: AND
         {"四", "b.com", ""},
-        {"'", "", ""},                       // typed text is a value, never statement text
+        {"'", "", ""}, // typed text is a value, never statement text
     };
     for (const auto& c : cases) {
         OpenMembers(q, QString::fromUtf8(c.name), QString::fromUtf8(c.mail));
@@ -47,18 +48,21 @@ TEST_F(MembersTest, MaintenanceWritesTheRow)
     Query q(db());
     AddMember(q, QStringLiteral("王五"), QString(), QDate(2026, 12, 16));
     const QString id = scalar(QStringLiteral("select id from t_person"));
-    EXPECT_EQ(scalar(QStringLiteral("select open_date || '|' || mail || '|' || ifnull(balance, 'null') || '|' || "
-                                    "ifnull(close_date, 'null') from t_person"))
-                  .toStdString(),
-              "2026-12-16 00:00:00||null|null");
+    EXPECT_EQ(
+        scalar(QStringLiteral("select open_date || '|' || mail || '|' || ifnull(balance, 'null') || '|' || "
+                              "ifnull(close_date, 'null') from t_person"))
+            .toStdString(),
+        "2026-12-16 00:00:00||null|null");
 
     UpdateMember(q, id, QString(), QStringLiteral("w@x.cn"));
     EXPECT_EQ(scalar(QStringLiteral("select p_name || '|' || mail from t_person")).toStdString(), "|w@x.cn");
 
     SuspendMember(q, id, QDate(2026, 12, 17));
-    EXPECT_EQ(scalar(QStringLiteral("select close_date || '' from t_person")).toStdString(), "2026-12-17 00:00:00");
+    EXPECT_EQ(scalar(QStringLiteral("select close_date || '' from t_person")).toStdString(),
+              "2026-12-17 00:00:00");
     EnableMember(q, id);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person where close_date is null")).toStdString(), "1");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person where close_date is null")).toStdString(),
+              "1");
 
     EXPECT_THROW(UpdateMember(q, id, QString(61, u'x'), QString()), DbError);
     EXPECT_EQ(scalar(QStringLiteral("select mail from t_person")).toStdString(), "w@x.cn");
@@ -72,8 +76,10 @@ TEST_F(MembersTest, DeletingKeepsTheLedgerRows)
     Query q(db());
     DeleteMember(q, QString::number(id));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person")).toStdString(), "0");
-    EXPECT_EQ(scalar(QStringLiteral("select persion_id from t_deposit")).toStdString(), QString::number(id).toStdString());
-    EXPECT_EQ(scalar(QStringLiteral("select person_id from t_consume")).toStdString(), QString::number(id).toStdString());
+    EXPECT_EQ(scalar(QStringLiteral("select persion_id from t_deposit")).toStdString(),
+              QString::number(id).toStdString());
+    EXPECT_EQ(scalar(QStringLiteral("select person_id from t_consume")).toStdString(),
+              QString::number(id).toStdString());
 }
 
 TEST_F(MembersTest, StatementRangeIsInclusiveByCalendarDay)
@@ -110,11 +116,13 @@ TEST_F(MembersTest, ReversedShareComesBeforeItsReversalAndTheyCancel)
 {
     const qint64 id = addMember(QStringLiteral("甲"));
     const QString when = QStringLiteral("2026-12-05 09:00:00");
-    addExpense(7, {id}, QStringLiteral("甲"), Yuan("-12.5"), when, QStringLiteral("1"), QStringLiteral("冲正"));
+    addExpense(7, {id}, QStringLiteral("甲"), Yuan("-12.5"), when, QStringLiteral("1"),
+               QStringLiteral("冲正"));
     addExpense(6, {id}, QStringLiteral("甲"), Yuan("12.5"), when, QStringLiteral("2"));
     addExpense(5, {id}, QStringLiteral("甲"), Yuan("3"), when);
     Query shares(db());
-    EXPECT_EQ(OpenMemberShares(shares, QString::number(id), QDate(2026, 12, 5), QDate(2026, 12, 5)), Yuan("3"));
+    EXPECT_EQ(OpenMemberShares(shares, QString::number(id), QDate(2026, 12, 5), QDate(2026, 12, 5)),
+              Yuan("3"));
     QStringList flags;
     for (int row = 0; row < shares.recordCount(); ++row)
         flags << shares.textAt(row, shares.fieldIndex(QStringLiteral("f_flag")));

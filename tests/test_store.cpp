@@ -15,13 +15,18 @@ namespace {
 
 using StoreTest = DbTest;
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 TEST_F(StoreTest, NewFileHoldsTheSeedRowsAndIsEncrypted)
 {
-    EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))), S(Md5Hex(kTestAdminPassword)));
-    EXPECT_EQ(S(scalar(QStringLiteral("select group_concat(cfg_code || '=' || cfg_value, ',') from t_config"))),
-              "SMTP=,PORT=,USER=,PWD=");
+    EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
+              S(Md5Hex(kTestAdminPassword)));
+    EXPECT_EQ(
+        S(scalar(QStringLiteral("select group_concat(cfg_code || '=' || cfg_value, ',') from t_config"))),
+        "SMTP=,PORT=,USER=,PWD=");
     EXPECT_EQ(S(scalar(QStringLiteral("select key_value from t_key where key_name='CONSUME_ID'"))), "1");
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_zidian"))), "0");
 
@@ -168,7 +173,8 @@ TEST_F(StoreTest, MoneyColumnsAreExact)
 {
     const qint64 id = addMember(QStringLiteral("m"), Yuan("100"));
     for (const char* share : {"33.33", "33.33", "33.34"})
-        exec(QStringLiteral("update t_person set balance=balance-? where id=?"), {MoneyParam(Yuan(share)), id});
+        exec(QStringLiteral("update t_person set balance=balance-? where id=?"),
+             {MoneyParam(Yuan(share)), id});
     EXPECT_TRUE(balanceOf(id).isZero());
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_person where balance<0"))), "0");
     EXPECT_THROW(exec(QStringLiteral("update t_person set balance=0.5")), DbError)

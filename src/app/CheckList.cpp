@@ -3,7 +3,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
-CheckList::CheckList(const QString& name, int columns, QWidget* parent) : QListWidget(parent), m_columns(columns)
+CheckList::CheckList(const QString& name, int columns, QWidget* parent)
+    : QListWidget(parent), m_columns(columns)
 {
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);

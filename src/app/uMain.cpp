@@ -17,9 +17,9 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -227,10 +227,9 @@ void TfrmMain::SetDefaultDates()
     const QDate today = Clock::today();
     const QDate monthAgo = today.addDays(-30);
     const std::pair<QDateEdit*, QDate> starts[] = {
-        {consumeDatePicker, today}, {depositDatePicker, today}, {datePicker, monthAgo},
-        {datePicker2, today},       {dtPicker, monthAgo},       {dtPicker2, today},
-        {dpConsume1, monthAgo},     {dpConsume2, today},        {DateTimePicker1, monthAgo},
-        {DateTimePicker2, today},
+        {consumeDatePicker, today},  {depositDatePicker, today}, {datePicker, monthAgo}, {datePicker2, today},
+        {dtPicker, monthAgo},        {dtPicker2, today},         {dpConsume1, monthAgo}, {dpConsume2, today},
+        {DateTimePicker1, monthAgo}, {DateTimePicker2, today},
     };
     for (const auto& [picker, date] : starts) {
         const QSignalBlocker quiet(picker);

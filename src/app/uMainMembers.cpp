@@ -121,7 +121,8 @@ void TfrmMain::buildMemberPage(QWidget* page)
     ConnectGuarded(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
     ConnectGuarded(btnSuspend, &QPushButton::clicked, this, [this] { btnSuspendClick(); });
     // Within a running handler the guard of that handler applies; a row picked by the user has its own.
-    connect(queryPerson, &Query::afterScroll, this, [this] { RunGuarded([this] { queryPersonAfterScroll(); }); });
+    connect(queryPerson, &Query::afterScroll, this,
+            [this] { RunGuarded([this] { queryPersonAfterScroll(); }); });
     ConnectGuarded(dpConsume1, &QDateEdit::dateChanged, this, [this] { dpConsume1Change(); });
     ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
 }
@@ -224,5 +225,6 @@ void TfrmMain::dpConsume2Change()
 
 std::optional<QColor> TfrmMain::DBGrid4DrawColumnCell(int row) const
 {
-    return ReversalFlagColour(queryPConsume->textAt(row, queryPConsume->fieldIndex(QStringLiteral("F_FLAG"))));
+    return ReversalFlagColour(
+        queryPConsume->textAt(row, queryPConsume->fieldIndex(QStringLiteral("F_FLAG"))));
 }

@@ -68,7 +68,8 @@ void TfrmMain::buildOtherPage(QWidget* page)
     auto* right = new QVBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
-    for (const QString& title : {QStringLiteral("修改登录密码"), QStringLiteral("数据管理"), QStringLiteral("消费事由")})
+    for (const QString& title :
+         {QStringLiteral("修改登录密码"), QStringLiteral("数据管理"), QStringLiteral("消费事由")})
         left->addWidget(new QGroupBox(title, page), 1);
     right->addWidget(new QGroupBox(QStringLiteral("邮箱账户配置"), page), 1);
 

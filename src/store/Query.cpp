@@ -55,7 +55,8 @@ Statement Prepare(sqlite3* db, const QString& sql, const QVariantList& params)
             rc = sqlite3_bind_double(raw, i + 1, v.toDouble());
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
-            rc = sqlite3_bind_text(raw, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(raw, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
+                                   SQLITE_TRANSIENT);
         }
         CheckSqlite(db, rc);
     }
@@ -73,7 +74,8 @@ QVariant ColumnValue(sqlite3_stmt* s, int column)
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
                                  sqlite3_column_bytes(s, column));
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, column)), sqlite3_column_bytes(s, column));
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, column)),
+                          sqlite3_column_bytes(s, column));
     default:
         return {};
     }

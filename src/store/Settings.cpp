@@ -12,4 +12,3 @@ QString DatabasePassword()
         .value(kKey, QStringLiteral("kitty_pool_book"))
         .toString();
 }
-
