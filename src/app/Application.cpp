@@ -3,6 +3,7 @@
 #include "store/Settings.h"
 #include "uDM.h"
 #include "uLogin.h"
+#include "uMain.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int RunPotkit(int argc, char** argv)
     TfrmLogin frmLogin;
     frmLogin.show();
     const int result = QApplication::exec();
+    // The main window's queries go before the connection they run on.
+    delete frmLogin.mainWindow();
     DataModule1 = nullptr;
     return result;
 }
