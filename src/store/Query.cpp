@@ -200,13 +200,6 @@ void Query::first()
     setRow(0);
 }
 
-void Query::last()
-{
-    if (m_rows.isEmpty())
-        return;
-    setRow(recordCount() - 1);
-}
-
 void Query::next()
 {
     if (m_row + 1 < recordCount())

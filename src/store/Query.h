@@ -34,13 +34,11 @@ public:
     int execSql(const QString& sql, const QVariantList& params);
     qint64 lastInsertId() const;
 
-    bool isActive() const { return m_active; }
     int recordCount() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     bool eof() const { return m_eof; }
     int currentRow() const { return m_row; } // -1 when there is none
     void first();
-    void last();
     void next();
     void moveTo(int row);
 
