@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "store/Connection.h"
+#include "store/Query.h"
 
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -40,10 +41,6 @@ protected:
     std::unique_ptr<Connection> m_connection;
 };
 
-inline QVariant MoneyParam(Money m)
-{
-    return QVariant::fromValue<qint64>(m.raw());
-}
 inline Money Yuan(const char* text)
 {
     return *Money::parse(QString::fromLatin1(text));

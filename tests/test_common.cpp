@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
+
 namespace {
 
 std::string S(const QString& s)
@@ -44,6 +47,19 @@ TEST(Money, PaidInAndSharedOutLeavesExactlyZero)
     EXPECT_TRUE(balance.isZero());
     EXPECT_FALSE(balance < Money());
     EXPECT_EQ(S(FormatMoney(balance)), S(FormatMoney(Money())));
+}
+
+TEST(Money, ArithmeticPastTheRangeThrowsInsteadOfWrapping)
+{
+    const Money top = Money::fromRaw(std::numeric_limits<std::int64_t>::max());
+    const Money bottom = Money::fromRaw(std::numeric_limits<std::int64_t>::min());
+    EXPECT_THROW(top + Money::fromRaw(1), std::overflow_error);
+    EXPECT_THROW(bottom - Money::fromRaw(1), std::overflow_error);
+    EXPECT_THROW(top * 2, std::overflow_error);
+    Money sum = top;
+    EXPECT_THROW(sum += Money::fromRaw(1), std::overflow_error);
+    EXPECT_EQ(sum, top) << "a failed sum leaves the amount as it was";
+    EXPECT_EQ((top - Money::fromRaw(1)) + Money::fromRaw(1), top);
 }
 
 TEST(Text, FormatMoneyInTheLocaleCurrencyForm)

@@ -1,12 +1,42 @@
 #include "Money.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
-// Amounts from 900 million million on are refused: far past any pot, and well inside the 64-bit range
-// of ten-thousandths, so that sums of a few of them cannot wrap either.
+// Amounts from 900 million million on are refused: far past any pot, and just inside the 64-bit range
+// of ten-thousandths. Arithmetic on amounts is checked on its own.
 constexpr std::int64_t kLimit = 900'000'000'000'000;
+[[noreturn]] void OutOfRange()
+{
+    throw std::overflow_error("Amount out of range");
+}
+
 } // namespace
+
+Money Money::operator+(Money o) const
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(m_raw, o.m_raw, &sum))
+        OutOfRange();
+    return Money(sum);
+}
+
+Money Money::operator-(Money o) const
+{
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(m_raw, o.m_raw, &difference))
+        OutOfRange();
+    return Money(difference);
+}
+
+Money Money::operator*(std::int64_t n) const
+{
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(m_raw, n, &product))
+        OutOfRange();
+    return Money(product);
+}
 
 Money Money::fromDouble(double value)
 {

@@ -28,19 +28,13 @@ public:
 
     constexpr bool isZero() const { return m_raw == 0; }
     constexpr Money operator-() const { return Money(-m_raw); }
-    constexpr Money operator+(Money o) const { return Money(m_raw + o.m_raw); }
-    constexpr Money operator-(Money o) const { return Money(m_raw - o.m_raw); }
-    constexpr Money operator*(std::int64_t n) const { return Money(m_raw * n); }
-    constexpr Money& operator+=(Money o)
-    {
-        m_raw += o.m_raw;
-        return *this;
-    }
-    constexpr Money& operator-=(Money o)
-    {
-        m_raw -= o.m_raw;
-        return *this;
-    }
+    // Sums, differences and multiples are checked: past the 64-bit range they throw std::overflow_error
+    // rather than wrap into a wrong amount.
+    Money operator+(Money o) const;
+    Money operator-(Money o) const;
+    Money operator*(std::int64_t n) const;
+    Money& operator+=(Money o) { return *this = *this + o; }
+    Money& operator-=(Money o) { return *this = *this - o; }
     constexpr auto operator<=>(const Money&) const = default;
 
 private:

@@ -10,6 +10,12 @@
 
 class Connection;
 
+// A money value as a statement parameter: its count of ten-thousandths, as the money columns hold it.
+inline QVariant MoneyParam(Money value)
+{
+    return QVariant::fromValue<qint64>(value.raw());
+}
+
 // A statement on the connection and, once opened, its whole result held in memory, with a current row.
 // Fields are found by name without regard to case; a missing value or no current row reads as
 // empty text, 0 or no date.
@@ -23,7 +29,7 @@ public:
     const QString& sql() const { return m_sql; }
     // Positional parameters, in the order of the statement's "?" marks.
     void addParam(const QVariant& value);
-    void addParam(Money value) { addParam(QVariant::fromValue<qint64>(value.raw())); }
+    void addParam(Money value) { addParam(MoneyParam(value)); }
 
     // Runs the statement and keeps its result, positioned on the first row.
     void open();
