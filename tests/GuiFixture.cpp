@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -94,4 +95,9 @@ TfrmMain* GuiTest::login()
     if (!main)
         ADD_FAILURE() << "login did not open the main window";
     return main;
+}
+
+void GuiTest::showPage(TfrmMain* main, int index)
+{
+    child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(index);
 }

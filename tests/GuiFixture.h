@@ -46,6 +46,8 @@ protected:
 
     // Logs in as admin with the fixture's password and returns the main window.
     TfrmMain* login();
+    // Makes a page of the main window active, as a click on its tab does.
+    void showPage(TfrmMain* main, int index);
 
     template <typename T> T* child(QWidget* parent, const QString& name)
     {

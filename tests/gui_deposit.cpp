@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -92,7 +91,7 @@ protected:
     {
         main = login();
         ASSERT_NE(main, nullptr);
-        child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(1);
+        showPage(main, 1);
         list = child<CheckList>(main, QStringLiteral("checkListDeposit"));
         chkDeposit = child<QCheckBox>(main, QStringLiteral("chkDeposit"));
         edMount = child<QLineEdit>(main, QStringLiteral("edMount"));
@@ -370,8 +369,8 @@ TEST_F(DepositPageTest, AnErrorAfterTheCommitIsNotReportedAsAFailedSave)
     const Money half = Money::fromRaw(std::numeric_limits<std::int64_t>::max() / 2 + 1);
     exec(QStringLiteral("insert into t_person (P_NAME, BALANCE) values ('甲', ?), ('乙', ?)"),
          {MoneyParam(half), MoneyParam(half)});
-    child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(0);
-    child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(1);
+    showPage(main, 0);
+    showPage(main, 1);
     tick({0});
     enter(QStringLiteral("5"));
     answer(true);

@@ -32,10 +32,7 @@ protected:
             texts << combo->itemText(i);
         return texts;
     }
-    void showPage(int index)
-    {
-        child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(index);
-    }
+    void showPage(int index) { GuiTest::showPage(main, index); }
     TfrmMain* main = nullptr;
 };
 

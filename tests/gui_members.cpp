@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 
 namespace {
 
@@ -18,7 +17,7 @@ protected:
     {
         main = login();
         ASSERT_NE(main, nullptr);
-        child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(2);
+        showPage(main, 2);
         grid = child<DBGrid>(main, QStringLiteral("DBGrid1"));
     }
     void click(const char* button) { child<QPushButton>(main, QString::fromLatin1(button))->click(); }

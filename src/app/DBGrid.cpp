@@ -130,9 +130,9 @@ void DBGrid::bind(Query* query, QVector<GridColumn> columns, bool rowSelect)
     setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     m_model->setColumns(std::move(columns));
     m_model->setQuery(query);
-    // The query tells the grid after the model has reloaded, so the row exists when it is selected.
+    // Opening a non-empty result also reports its first row, after the model has reloaded, so following
+    // the row changes alone keeps the grid on the query's row.
     connect(query, &Query::afterScroll, this, &DBGrid::followQuery);
-    connect(query, &Query::resultChanged, this, &DBGrid::followQuery);
     applyWidths();
 }
 
