@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -19,3 +21,5 @@ QWidget* MakeRequiredLabel(const QString& text, QWidget* parent);
 QCheckBox* MakeSelectAll(const QString& name, QWidget* parent);
 // A combo box that also takes typed text.
 QComboBox* MakeNameCombo(const QString& name, QWidget* parent);
+// A borderless, read-only guidance text on a light background, one given line per line.
+QPlainTextEdit* MakeGuidance(const QString& name, const QStringList& lines, QWidget* parent);

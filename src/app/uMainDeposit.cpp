@@ -26,34 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QVBoxLayout>
-
-namespace {
-
-QPlainTextEdit* MakeGuidance(const QString& name, const QStringList& lines, QWidget* parent)
-{
-    auto* memo = new QPlainTextEdit(parent);
-    memo->setObjectName(name);
-    memo->setReadOnly(true);
-    memo->setFrameShape(QFrame::NoFrame);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setFocusPolicy(Qt::NoFocus);
-    memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #f4f8ff; }"));
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setPlainText(lines.join(u'\n'));
-    // The lines are broken where they should be, so the box is as wide as the longest one.
-    int widest = 0;
-    for (const QString& line : lines)
-        widest = qMax(widest, memo->fontMetrics().horizontalAdvance(line));
-    const int margins = 2 * static_cast<int>(memo->document()->documentMargin()) + 6;
-    memo->setFixedWidth(widest + margins);
-    memo->setMinimumHeight(static_cast<int>(lines.size()) * memo->fontMetrics().lineSpacing() + margins);
-    return memo;
-}
-
-} // namespace
 
 void TfrmMain::buildDepositPage(QWidget* page)
 {
