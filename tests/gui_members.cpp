@@ -119,6 +119,28 @@ TEST_F(MemberPageTest, EmptyGridModifyDoesNothingDeleteAndSuspendStillAsk)
     EXPECT_EQ(suspendCaption().toStdString(), "停用");
 }
 
+TEST_F(MemberPageTest, MemberGridColumnsAsDesigned)
+{
+    addMember(QStringLiteral("甲"), Yuan("-1234567.895"), QStringLiteral("a@b.cn"));
+    open();
+    const struct {
+        const char* title;
+        int width;
+        const char* text;
+    } columns[] = {
+        {"姓名", 120, "甲"},         {"余额", 80, "-1,234,567.90"}, {"开户日期", 90, "2026/1/1"},
+        {"邮箱地址", 180, "a@b.cn"}, {"停用日期", 90, ""},
+    };
+    ASSERT_EQ(grid->model()->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString().toStdString(), columns[c].title);
+        EXPECT_EQ(grid->columnWidth(c), columns[c].width) << columns[c].title;
+        EXPECT_EQ(cell(grid, 0, c).toStdString(), columns[c].text) << columns[c].title;
+    }
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
 TEST_F(MemberPageTest, SuspendCaptionFollowsTheCurrentRow)
 {
     addMember(QStringLiteral("甲"), Yuan("3"));
