@@ -21,7 +21,8 @@ QString DbTest::scalar(const QString& sql, const QVariantList& params)
 {
     Query q(db());
     q.open(sql, params);
-    return q.textAt(q.currentRow(), 0);
+    // The stored value itself, whatever its column: tests look at what the file holds.
+    return q.value(q.currentRow(), 0).toString();
 }
 
 qint64 DbTest::addMember(const QString& name, std::optional<Money> balance, const QString& mail,

@@ -59,10 +59,10 @@ TEST(DetailDialog, AsDesignedAndFilledRowByRow)
         EXPECT_EQ(grid->rowHeight(row), 18) << "row " << row;
 
     frmDetail.FillDetailGrid({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")},
-                             QStringLiteral("¥50.00"));
+                             QStringLiteral("￥50.00"));
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(S(grid->item(row, 0)->text() + u'|' + grid->item(row, 2)->text()),
-                  S(QString::number(row) + QStringLiteral("|¥50.00")));
+                  S(QString::number(row) + QStringLiteral("|￥50.00")));
     EXPECT_EQ(S(grid->item(1, 1)->text() + grid->item(2, 1)->text() + grid->item(3, 1)->text()),
               "张三李四王五");
     EXPECT_EQ(grid->rowCount(), 4);

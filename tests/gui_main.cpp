@@ -83,10 +83,10 @@ TEST_F(MainWindowTest, SummaryBar)
         const char* advanced;
         const char* arrears;
     } cases[] = {
-        {{}, "¥0.00", "¥0.00", "¥0.00"},
-        {{"100", std::nullopt, "-30.5"}, "¥69.50", "¥0.00", "¥30.50"}, // no balance counts as 0
-        {{"10", "-30.5", "-0.004"}, "¥0.00", "¥20.50", "¥30.50"},      // -0.004 rounds to zero
-        {{"0", std::nullopt}, "¥0.00", "¥0.00", "¥0.00"},
+        {{}, "￥0.00", "￥0.00", "￥0.00"},
+        {{"100", std::nullopt, "-30.5"}, "￥69.50", "￥0.00", "￥30.50"}, // no balance counts as 0
+        {{"10", "-30.5", "-0.004"}, "￥0.00", "￥20.50", "￥30.50"},      // -0.004 rounds to zero
+        {{"0", std::nullopt}, "￥0.00", "￥0.00", "￥0.00"},
     };
     for (const auto& c : cases) {
         exec(QStringLiteral("delete from t_person"));
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)
     EXPECT_EQ(main->consumeMemberIds.join(u','), ids);
     EXPECT_EQ(comboItems("cbPayer").join(u','), QStringLiteral(",甲,丙"));
     EXPECT_EQ(comboItems("cbCName").join(u','), QStringLiteral(",甲,丙"));
-    EXPECT_EQ(label("Label_QianFei").toStdString(), "¥5.00") << "a suspended member still counts";
+    EXPECT_EQ(label("Label_QianFei").toStdString(), "￥5.00") << "a suspended member still counts";
 
     // Other lists fill when their page is entered.
     EXPECT_EQ(child<CheckList>(main, QStringLiteral("checkListDeposit"))->count(), 0);

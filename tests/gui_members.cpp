@@ -89,12 +89,12 @@ TEST_F(MemberPageTest, DeleteRefreshesTheSummaryAndKeepsLedgerRows)
     addMember(QStringLiteral("乙"), Yuan("20"));
     addDeposit(id, QStringLiteral("甲"), Yuan("1"), QStringLiteral("2026-12-01 10:00:00"));
     open();
-    EXPECT_EQ(text("Label_QianFei").toStdString(), "¥7.50");
+    EXPECT_EQ(text("Label_QianFei").toStdString(), "￥7.50");
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要删除吗?"), true);
     click("btnDelete");
     EXPECT_EQ(gridNames().toStdString(), "乙");
-    EXPECT_EQ(text("Label_QianFei").toStdString(), "¥0.00");
-    EXPECT_EQ(text("Label_Balance").toStdString(), "¥20.00");
+    EXPECT_EQ(text("Label_QianFei").toStdString(), "￥0.00");
+    EXPECT_EQ(text("Label_Balance").toStdString(), "￥20.00");
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_deposit")).toStdString(), "1");
 }
 
@@ -200,8 +200,8 @@ TEST_F(MemberPageTest, StatementPanelFollowsMemberAndDates)
 
     auto* shares = child<DBGrid>(main, QStringLiteral("DBGrid4"));
     auto* deposits = child<DBGrid>(main, QStringLiteral("DBGrid5"));
-    EXPECT_EQ(text("labelConsumeTotal").toStdString(), "¥1,234.50");
-    EXPECT_EQ(text("labelDepositTotal").toStdString(), "¥100.00");
+    EXPECT_EQ(text("labelConsumeTotal").toStdString(), "￥1,234.50");
+    EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥100.00");
     ASSERT_EQ(shares->model()->rowCount(), 3);
     EXPECT_EQ(cell(shares, 0, 0).toStdString(), "2026-12-03");
     EXPECT_EQ(cell(shares, 0, 1).toStdString(), "1,234.50");
@@ -215,18 +215,18 @@ TEST_F(MemberPageTest, StatementPanelFollowsMemberAndDates)
     EXPECT_EQ(colour(2).value<QColor>(), QColor(255, 0, 0));
 
     child<QDateEdit>(main, QStringLiteral("dpConsume1"))->setDate(QDate(2026, 11, 1));
-    EXPECT_EQ(text("labelDepositTotal").toStdString(), "¥99.50");
+    EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥99.50");
     EXPECT_EQ(deposits->model()->rowCount(), 2);
     child<QDateEdit>(main, QStringLiteral("dpConsume2"))->setDate(QDate(2026, 10, 31));
-    EXPECT_EQ(text("labelConsumeTotal").toStdString(), "¥0.00");
-    EXPECT_EQ(text("labelDepositTotal").toStdString(), "¥0.00");
+    EXPECT_EQ(text("labelConsumeTotal").toStdString(), "￥0.00");
+    EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥0.00");
     EXPECT_EQ(shares->model()->rowCount(), 0);
     EXPECT_EQ(deposits->model()->rowCount(), 0);
 
     child<QDateEdit>(main, QStringLiteral("dpConsume2"))->setDate(QDate(2026, 12, 16));
     grid->setCurrentIndex(grid->model()->index(1, 0));
-    EXPECT_EQ(text("labelConsumeTotal").toStdString(), "¥1,234.50");
-    EXPECT_EQ(text("labelDepositTotal").toStdString(), "¥9.00");
+    EXPECT_EQ(text("labelConsumeTotal").toStdString(), "￥1,234.50");
+    EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥9.00");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/Money.h"
 #include "common/Text.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -62,22 +63,32 @@ TEST(Money, ArithmeticPastTheRangeThrowsInsteadOfWrapping)
     EXPECT_EQ((top - Money::fromRaw(1)) + Money::fromRaw(1), top);
 }
 
-TEST(Text, FormatMoneyInTheLocaleCurrencyForm)
+TEST(Text, FormatMoneyFollowsTheSystemMonetarySettings)
 {
+    // The tests run under zh_CN.UTF-8: the fullwidth yuan sign with the minus right after it.
     const struct {
         std::int64_t raw;
         const char* expected;
     } cases[] = {
-        {0, "¥0.00"},
-        {-1, "¥0.00"}, // rounds to zero: the positive zero
-        {-49, "¥0.00"},
-        {-50, "(¥0.01)"},        // the locale's negative form
-        {12345678, "¥1,234.57"}, // half away from zero
-        {-12345000, "(¥1,234.50)"},
-        {1500000, "¥150.00"},
+        {0, "￥0.00"},
+        {-1, "￥0.00"}, // rounds to zero: the positive zero
+        {-49, "￥0.00"},
+        {-50, "￥-0.01"},
+        {12345678, "￥1,234.57"}, // half away from zero
+        {-300000, "￥-30.00"},
+        {-12345000, "￥-1,234.50"},
+        {1500000, "￥150.00"},
+        {1234567890123456700, "￥123,456,789,012,345.67"}, // exact past a double's 15 digits
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(FormatMoney(Money::fromRaw(c.raw))), c.expected) << c.raw;
+
+    // Without monetary settings there is no symbol and a plain leading minus.
+    const std::string saved = std::setlocale(LC_MONETARY, nullptr);
+    ASSERT_NE(std::setlocale(LC_MONETARY, "C"), nullptr);
+    EXPECT_EQ(S(FormatMoney(Money::fromRaw(-300000))), "-30.00");
+    EXPECT_EQ(S(FormatMoney(Money::fromRaw(12345678))), "1234.57");
+    std::setlocale(LC_MONETARY, saved.c_str());
 }
 
 TEST(Text, GridMoneyPattern)
@@ -131,6 +142,13 @@ TEST(Text, Md5HexOverCodePage936Bytes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(Md5Hex(c.text)), c.digest) << S(c.text);
+}
+
+TEST(Text, EncodingRefusesAMissingCodecInsteadOfGivingNoBytes)
+{
+    EXPECT_EQ(EncodeText(QStringLiteral("中文"), "GBK"), QByteArray("\xd6\xd0\xce\xc4"));
+    EXPECT_EQ(EncodeText(QStringLiteral("中文"), "GB2312"), QByteArray("\xd6\xd0\xce\xc4"));
+    EXPECT_THROW(EncodeText(QStringLiteral("abc"), "no-such-code-page"), std::runtime_error);
 }
 
 TEST(Text, DateTexts)

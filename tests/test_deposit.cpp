@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include "store/Connection.h"
 #include "store/DbError.h"
 #include "store/Query.h"
 #include "transactions/Deposit.h"
@@ -16,11 +17,6 @@ std::string S(const QString& s)
 
 class DepositTest : public DbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        query = std::make_unique<Query>(db());
-    }
     QString rows() { return scalar(QStringLiteral("select count(*) from t_deposit")); }
     // Every deposit row as "name amount date memo balance", in id order.
     QString depositRows()
@@ -30,8 +26,14 @@ protected:
                            "DEP_DATE || ' ' || DEP_MEMO || ' ' || DEP_BALANCE, ' | ') "
                            "from (select * from t_deposit order by ID)"));
     }
+    // One entry as the deposit page books it: its own transaction, committed when every member is booked.
+    void book(const DepositEntry& entry, const QVector<DepositMember>& members)
+    {
+        Transaction transaction(db());
+        BookDeposit(db(), entry, members);
+        transaction.commit();
+    }
     const QDateTime when{QDate(2026, 3, 4), QTime(9, 8, 7)};
-    std::unique_ptr<Query> query;
 };
 
 TEST_F(DepositTest, BooksEachMemberWithTheBalanceRightAfterIt)
@@ -39,8 +41,8 @@ TEST_F(DepositTest, BooksEachMemberWithTheBalanceRightAfterIt)
     const qint64 a = addMember(QStringLiteral("张三"), Yuan("10.25"));
     const qint64 b = addMember(QStringLiteral("李四"), std::nullopt);
     const qint64 c = addMember(QStringLiteral("王五"), Yuan("-20"));
-    BookDeposit(db(), *query, {Yuan("50.5"), when, QStringLiteral("第一行\n第二行")},
-                {{a, QStringLiteral("张三")}, {b, QStringLiteral("李四")}, {c, QStringLiteral("王五")}});
+    book({Yuan("50.5"), when, QStringLiteral("第一行\n第二行")},
+         {{a, QStringLiteral("张三")}, {b, QStringLiteral("李四")}, {c, QStringLiteral("王五")}});
 
     // Money columns hold ten-thousandths: 50.5 is 505000.
     EXPECT_EQ(S(depositRows()), S(QStringLiteral("%1 张三 505000 2026-03-04 09:08:07 第一行\n第二行 607500 | "
@@ -60,9 +62,8 @@ TEST_F(DepositTest, BalanceIsTheStoredOneWhateverTheChosenDay)
     const qint64 a = addMember(QStringLiteral("张三"), Yuan("100"));
     addDeposit(a, QStringLiteral("张三"), Yuan("100"), QStringLiteral("2026-06-01 10:00:00"), {},
                Yuan("100"));
-    BookDeposit(db(), *query,
-                {Yuan("-30"), QDateTime(QDate(2026, 1, 5), QTime(14, 5, 9)), QStringLiteral("更正")},
-                {{a, QStringLiteral("张三")}});
+    book({Yuan("-30"), QDateTime(QDate(2026, 1, 5), QTime(14, 5, 9)), QStringLiteral("更正")},
+         {{a, QStringLiteral("张三")}});
     EXPECT_EQ(
         S(scalar(QStringLiteral("select DEP_BALANCE || ' ' || DEP_DATE from t_deposit order by ID desc"))),
         "700000 2026-01-05 14:05:09");
@@ -76,7 +77,7 @@ TEST_F(DepositTest, AFailureOnALaterMemberLeavesNothingStored)
     // A name the deposit table cannot take, so the first member is booked before the second one fails.
     const QString tooLong(61, u'名');
     try {
-        BookDeposit(db(), *query, {Yuan("5"), when, {}}, {{a, QStringLiteral("张三")}, {b, tooLong}});
+        book({Yuan("5"), when, {}}, {{a, QStringLiteral("张三")}, {b, tooLong}});
         FAIL() << "an over-long name was stored";
     } catch (const DbError& e) {
         EXPECT_EQ(S(e.message()), "CHECK constraint failed: PERSION_NAME is at most 60 characters");
@@ -86,8 +87,23 @@ TEST_F(DepositTest, AFailureOnALaterMemberLeavesNothingStored)
     EXPECT_EQ(balanceOf(b), Yuan("20"));
     EXPECT_FALSE(db().inTransaction());
 
-    BookDeposit(db(), *query, {Yuan("5"), when, {}}, {{a, QStringLiteral("张三")}});
+    book({Yuan("5"), when, {}}, {{a, QStringLiteral("张三")}});
     EXPECT_EQ(balanceOf(a), Yuan("15")) << "the connection takes the next entry";
+}
+
+TEST_F(DepositTest, BookingsRunInTheCallersTransactionAndComposeInOne)
+{
+    const qint64 a = addMember(QStringLiteral("张三"), Yuan("10"));
+    EXPECT_THROW(BookDeposit(db(), {Yuan("5"), when, {}}, {{a, QStringLiteral("张三")}}), DbError)
+        << "a booking outside a transaction could be left half done";
+    {
+        Transaction transaction(db());
+        BookDeposit(db(), {Yuan("5"), when, {}}, {{a, QStringLiteral("张三")}});
+        BookDeposit(db(), {Yuan("7"), when, {}}, {{a, QStringLiteral("张三")}});
+        EXPECT_EQ(balanceOf(a), Yuan("22"));
+    }
+    EXPECT_EQ(balanceOf(a), Yuan("10")) << "the caller's rollback undoes both bookings";
+    EXPECT_EQ(S(rows()), "0");
 }
 
 TEST_F(DepositTest, AmountsPastTheMoneyRangeAreRefusedNotWrapped)
@@ -101,8 +117,7 @@ TEST_F(DepositTest, AmountsPastTheMoneyRangeAreRefusedNotWrapped)
     const qint64 a = addMember(QStringLiteral("张三"), Yuan("1"));
     const qint64 b =
         addMember(QStringLiteral("李四"), Money::fromRaw(std::numeric_limits<std::int64_t>::max() - 5));
-    EXPECT_THROW(BookDeposit(db(), *query, {Yuan("1"), when, {}},
-                             {{a, QStringLiteral("张三")}, {b, QStringLiteral("李四")}}),
+    EXPECT_THROW(book({Yuan("1"), when, {}}, {{a, QStringLiteral("张三")}, {b, QStringLiteral("李四")}}),
                  std::overflow_error);
     EXPECT_EQ(S(rows()), "0");
     EXPECT_EQ(balanceOf(a), Yuan("1"));
@@ -111,6 +126,7 @@ TEST_F(DepositTest, AmountsPastTheMoneyRangeAreRefusedNotWrapped)
 
 TEST_F(DepositTest, QueryFiltersByContainedNameAndWholeDays)
 {
+    Query query(db());
     const struct {
         const char* name;
         const char* when;
@@ -144,10 +160,10 @@ TEST_F(DepositTest, QueryFiltersByContainedNameAndWholeDays)
         {"", to, from, ""},
     };
     for (const auto& c : cases) {
-        OpenDepositQuery(*query, QString::fromUtf8(c.filter), c.from, c.to);
+        OpenDepositQuery(query, QString::fromUtf8(c.filter), c.from, c.to);
         QStringList labels;
-        for (int row = 0; row < query->recordCount(); ++row)
-            labels << query->textAt(row, query->fieldIndex(QStringLiteral("DEP_MEMO")));
+        for (int row = 0; row < query.recordCount(); ++row)
+            labels << query.textAt(row, query.fieldIndex(QStringLiteral("DEP_MEMO")));
         EXPECT_EQ(S(labels.join(u' ')), c.expected)
             << "'" << c.filter << "' " << S(c.from.toString()) << " to " << S(c.to.toString());
     }
@@ -155,12 +171,13 @@ TEST_F(DepositTest, QueryFiltersByContainedNameAndWholeDays)
 
 TEST_F(DepositTest, QueryTakesTheNameFilterAsAValueNotAsStatementText)
 {
+    Query query(db());
     addDeposit(1, QStringLiteral("O'Brien"), Yuan("1"), QStringLiteral("2026-12-05 12:00:00"),
                QStringLiteral("x"));
-    OpenDepositQuery(*query, QStringLiteral("'B"), QDate(2026, 12, 1), QDate(2026, 12, 31));
-    EXPECT_EQ(query->recordCount(), 1);
-    OpenDepositQuery(*query, QStringLiteral("' or 1=1 or '"), QDate(2026, 12, 1), QDate(2026, 12, 31));
-    EXPECT_EQ(query->recordCount(), 0);
+    OpenDepositQuery(query, QStringLiteral("'B"), QDate(2026, 12, 1), QDate(2026, 12, 31));
+    EXPECT_EQ(query.recordCount(), 1);
+    OpenDepositQuery(query, QStringLiteral("' or 1=1 or '"), QDate(2026, 12, 1), QDate(2026, 12, 31));
+    EXPECT_EQ(query.recordCount(), 0);
 }
 
 } // namespace

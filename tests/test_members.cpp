@@ -47,7 +47,7 @@ TEST_F(MembersTest, MaintenanceWritesTheRow)
 {
     Query q(db());
     AddMember(q, QStringLiteral("王五"), QString(), QDate(2026, 12, 16));
-    const QString id = scalar(QStringLiteral("select id from t_person"));
+    const qint64 id = scalar(QStringLiteral("select id from t_person")).toLongLong();
     EXPECT_EQ(
         scalar(QStringLiteral("select open_date || '|' || mail || '|' || ifnull(balance, 'null') || '|' || "
                               "ifnull(close_date, 'null') from t_person"))
@@ -74,7 +74,7 @@ TEST_F(MembersTest, DeletingKeepsTheLedgerRows)
     addDeposit(id, QStringLiteral("甲"), Yuan("10"), QStringLiteral("2026-12-01 10:00:00"));
     addExpense(1, {id}, QStringLiteral("甲"), Yuan("20"), QStringLiteral("2026-12-02 10:00:00"));
     Query q(db());
-    DeleteMember(q, QString::number(id));
+    DeleteMember(q, id);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person")).toStdString(), "0");
     EXPECT_EQ(scalar(QStringLiteral("select persion_id from t_deposit")).toStdString(),
               QString::number(id).toStdString());
@@ -97,7 +97,7 @@ TEST_F(MembersTest, StatementRangeIsInclusiveByCalendarDay)
 
     Query shares(db());
     Query deposits(db());
-    const QString member = QString::number(id);
+    const qint64 member = id;
     EXPECT_EQ(OpenMemberDeposits(deposits, member, QDate(2026, 12, 1), QDate(2026, 12, 10)), Yuan("6"));
     EXPECT_EQ(deposits.recordCount(), 2);
     EXPECT_EQ(deposits.currentRow(), 1) << "the walk leaves the last row current";
@@ -121,8 +121,7 @@ TEST_F(MembersTest, ReversedShareComesBeforeItsReversalAndTheyCancel)
     addExpense(6, {id}, QStringLiteral("甲"), Yuan("12.5"), when, QStringLiteral("2"));
     addExpense(5, {id}, QStringLiteral("甲"), Yuan("3"), when);
     Query shares(db());
-    EXPECT_EQ(OpenMemberShares(shares, QString::number(id), QDate(2026, 12, 5), QDate(2026, 12, 5)),
-              Yuan("3"));
+    EXPECT_EQ(OpenMemberShares(shares, id, QDate(2026, 12, 5), QDate(2026, 12, 5)), Yuan("3"));
     QStringList flags;
     for (int row = 0; row < shares.recordCount(); ++row)
         flags << shares.textAt(row, shares.fieldIndex(QStringLiteral("f_flag")));

@@ -8,8 +8,13 @@
 
 #include <QSettings>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -70,7 +75,6 @@ TEST_F(StoreTest, QueryReadsFieldsByNameWithDefaultsForMissingValues)
     EXPECT_EQ(q.recordCount(), 1);
     EXPECT_EQ(S(q.fieldText(QStringLiteral("p_name"))), "张三");
     EXPECT_EQ(S(q.fieldText(QStringLiteral("Balance"))), "");
-    EXPECT_EQ(q.fieldNumber(QStringLiteral("BALANCE")), 0.0);
     EXPECT_TRUE(q.fieldMoney(QStringLiteral("balance")).isZero());
     EXPECT_FALSE(q.fieldDate(QStringLiteral("close_date")).isValid());
     EXPECT_EQ(q.fieldDate(QStringLiteral("open_date")), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
@@ -82,7 +86,7 @@ TEST_F(StoreTest, QueryReadsFieldsByNameWithDefaultsForMissingValues)
     EXPECT_TRUE(q.isEmpty());
     EXPECT_TRUE(q.eof());
     EXPECT_EQ(S(q.fieldText(QStringLiteral("p_name"))), "");
-    EXPECT_EQ(q.fieldNumber(QStringLiteral("id")), 0.0);
+    EXPECT_EQ(q.fieldInt(QStringLiteral("id")), 0);
 
     q.setSql(QStringLiteral("select sum(balance) as balance from t_person where balance<0"));
     q.open();
@@ -181,9 +185,137 @@ TEST_F(StoreTest, MoneyColumnsAreExact)
         << "a money column takes only whole ten-thousandths";
 }
 
+TEST_F(StoreTest, MoneyIsReadOnlyWithItsScale)
+{
+    addMember(QStringLiteral("a"), Yuan("100"));
+    addMember(QStringLiteral("b"), Yuan("-30.5"));
+    Query q(db());
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"select sum(balance) as num from t_person", "69.5"},
+        {"select -balance as num from t_person where p_name='b'", "30.5"},
+        {"select case when balance<0 then balance else 0 end as num from t_person where p_name='b'", "-30.5"},
+        {"select sum(balance) as num from t_person where balance<-10000000", "0"}, // no rows: no value
+        {"select balance as num from t_person where p_name='a'", "100"},
+    };
+    for (const auto& c : cases) {
+        q.open(QString::fromLatin1(c.sql), {});
+        EXPECT_EQ(S(q.fieldMoney(QStringLiteral("num")).toString()), c.expected) << c.sql;
+    }
+
+    // A computed number has no unit the store could know: it is never read as text or a plain number.
+    q.open(QStringLiteral("select sum(balance) as num, count(*) as n from t_person"), {});
+    EXPECT_THROW(q.fieldText(QStringLiteral("num")), DbError);
+    EXPECT_EQ(q.fieldInt(QStringLiteral("n")), 2);
+    q.open(QStringLiteral("select balance, id, p_name, '12.5' as t, 1.5 as r from t_person where p_name='b'"),
+           {});
+    EXPECT_EQ(S(q.fieldText(QStringLiteral("balance"))), "-30.5") << "a money column reads in yuan";
+    EXPECT_THROW(q.fieldInt(QStringLiteral("balance")), DbError);
+    EXPECT_THROW(q.fieldMoney(QStringLiteral("id")), DbError);
+    EXPECT_THROW(q.fieldMoney(QStringLiteral("p_name")), DbError);
+    EXPECT_THROW(q.fieldMoney(QStringLiteral("t")), DbError) << "a text is not taken as yuan";
+    EXPECT_THROW(q.fieldMoney(QStringLiteral("r")), DbError);
+    EXPECT_TRUE(q.fieldMoney(QStringLiteral("no_such_field")).isZero());
+}
+
+TEST_F(StoreTest, ParametersAreBoundByTypeAndTheRestIsRefused)
+{
+    const qint64 id = addMember(QStringLiteral("m"), Yuan("100"));
+    Query q(db());
+    q.open(QStringLiteral("select count(*) as n from t_person where balance=?"), {MoneyParam(Yuan("100"))});
+    EXPECT_EQ(q.fieldInt(QStringLiteral("n")), 1);
+    EXPECT_THROW(q.open(QStringLiteral("select count(*) as n from t_person where balance=?"), {200.0}),
+                 DbError)
+        << "a double would compare yuan with ten-thousandths";
+    EXPECT_THROW(q.open(QStringLiteral("select ?"), {QVariant::fromValue(QStringList{})}), DbError);
+
+    q.execSql(QStringLiteral("update t_person set open_date=?, close_date=? where id=?"),
+              {QDateTime(QDate(2026, 12, 5), QTime(9, 30)), QDate(2026, 12, 6), id});
+    EXPECT_EQ(S(scalar(QStringLiteral("select open_date || '|' || close_date from t_person"))),
+              "2026-12-05 09:30:00|2026-12-06 00:00:00");
+    q.open(QStringLiteral("select * from t_person"), {});
+    EXPECT_EQ(q.fieldDate(QStringLiteral("open_date")), QDateTime(QDate(2026, 12, 5), QTime(9, 30)));
+}
+
+TEST_F(StoreTest, AWriterWaitsForAnotherProgramsLockAndSaysWhoHoldsIt)
+{
+    addMember(QStringLiteral("m"));
+    Connection other(dbPath(), kTestDbPassword);
+    other.beginTrans(); // "begin immediate": the other program holds the write lock
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        exec(QStringLiteral("update t_person set p_name='n'"));
+        FAIL() << "a write went through another program's lock";
+    } catch (const DbError& e) {
+        EXPECT_GE(waited.elapsed(), 1000) << "the lock is waited for before failing";
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("database is locked"))) << S(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("另一个程序"))) << S(e.message());
+    }
+    other.rollbackTrans();
+
+    // A lock released while the writer waits lets the write through.
+    other.beginTrans();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.rollbackTrans();
+    });
+    EXPECT_NO_THROW(exec(QStringLiteral("update t_person set p_name='n'")));
+    release.join();
+    EXPECT_EQ(S(scalar(QStringLiteral("select p_name from t_person"))), "n");
+}
+
+TEST_F(StoreTest, AFailedCreationLeavesNoFileBehind)
+{
+    // A directory where the file's temporary companion would go makes the creation fail part-way.
+    const QString target = m_dir.filePath(QStringLiteral("new.mdb"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("new.mdb.creating")));
+    EXPECT_ANY_THROW(CreateDatabase(target, kTestDbPassword, kTestAdminPassword));
+    EXPECT_FALSE(QFileInfo::exists(target)) << "no empty or half-made file may pass for a database";
+    ASSERT_TRUE(QDir(m_dir.path()).rmdir(QStringLiteral("new.mdb.creating")));
+    EXPECT_NO_THROW(CreateDatabase(target, kTestDbPassword, kTestAdminPassword));
+    Connection made(target, kTestDbPassword);
+    Query q(made);
+    q.open(QStringLiteral("select count(*) as n from t_user"), {});
+    EXPECT_EQ(q.fieldInt(QStringLiteral("n")), 1);
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".creating")));
+}
+
+TEST_F(StoreTest, ViewsHearOfANewResultBeforeItReplacesTheRows)
+{
+    addMember(QStringLiteral("a"));
+    Query q(db());
+    q.open(QStringLiteral("select * from t_person"), {});
+    QStringList seen;
+    QObject::connect(&q, &Query::resultAboutToChange,
+                     [&] { seen << QStringLiteral("about:%1").arg(q.recordCount()); });
+    QObject::connect(&q, &Query::resultChanged,
+                     [&] { seen << QStringLiteral("changed:%1").arg(q.recordCount()); });
+    q.open(QStringLiteral("select * from t_person where 1=0"), {});
+    EXPECT_EQ(S(seen.join(u' ')), "about:1 changed:0");
+}
+
+TEST_F(StoreTest, AddingUpAResultDoesNotMoveItsCurrentRow)
+{
+    for (int i = 0; i < 50; ++i)
+        addMember(QString::number(i), Yuan("1.5"));
+    Query q(db());
+    q.open(QStringLiteral("select * from t_person"), {});
+    QSignalSpy scrolled(&q, &Query::afterScroll);
+    EXPECT_EQ(q.columnTotal(QStringLiteral("balance")), Yuan("75"));
+    EXPECT_EQ(scrolled.count(), 0);
+    EXPECT_EQ(q.currentRow(), 0);
+}
+
 TEST(Settings, DatabasePasswordDefaultsAndFollowsTheSetting)
 {
+    // However the tests are started, settings go to a folder of their own, never the user's.
     QSettings settings(QStringLiteral("Potkit"), QStringLiteral("Potkit"));
+    EXPECT_TRUE(settings.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + u'/'));
+    EXPECT_TRUE(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(QDir::tempPath()))
+        << S(qEnvironmentVariable("XDG_CONFIG_HOME"));
     settings.remove(QStringLiteral("database/password"));
     settings.sync();
     EXPECT_EQ(DatabasePassword().toStdString(), "kitty_pool_book");

@@ -20,7 +20,12 @@ QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
 void QueryModel::setQuery(Query* query)
 {
     m_query = query;
-    connect(query, &Query::resultChanged, this, &QueryModel::reload);
+    // Views let go of the old rows before the query replaces them, as the model contract asks.
+    connect(query, &Query::resultAboutToChange, this, [this] { beginResetModel(); });
+    connect(query, &Query::resultChanged, this, [this] {
+        mapFields();
+        endResetModel();
+    });
     reload();
 }
 
@@ -38,6 +43,12 @@ void QueryModel::setRowColour(std::function<std::optional<QColor>(int)> colour)
 void QueryModel::reload()
 {
     beginResetModel();
+    mapFields();
+    endResetModel();
+}
+
+void QueryModel::mapFields()
+{
     m_fieldIndexes.clear();
     if (m_query) {
         if (m_columns.isEmpty()) {
@@ -48,7 +59,6 @@ void QueryModel::reload()
                 m_fieldIndexes.append(m_query->fieldIndex(column.field));
         }
     }
-    endResetModel();
 }
 
 int QueryModel::rowCount(const QModelIndex& parent) const

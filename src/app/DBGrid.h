@@ -42,6 +42,7 @@ public:
 
 private:
     void reload();
+    void mapFields();
 
     Query* m_query = nullptr;
     QVector<GridColumn> m_columns;

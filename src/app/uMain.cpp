@@ -37,7 +37,7 @@ void FillPickList(Query& query, QStringList& ids, CheckList* list, const QList<Q
         combo->addItem(QString());
     }
     for (const MemberItem& member : members) {
-        ids.append(member.id);
+        ids.append(QString::number(member.id));
         list->addName(member.name);
         for (QComboBox* combo : combos)
             combo->addItem(member.name);

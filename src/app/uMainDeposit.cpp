@@ -167,8 +167,10 @@ void TfrmMain::btnSaveMoneyClick()
 
     // A failed entry stored nothing, so every member stays ticked for the next try.
     try {
-        BookDeposit(DataModule1->connection, DataModule1->query2,
+        Transaction transaction(DataModule1->connection);
+        BookDeposit(DataModule1->connection,
                     {amount, BookingDateTime(depositDatePicker->date(), Clock::now()), memo}, chosen);
+        transaction.commit();
     } catch (const std::exception& e) {
         Dialogs::error(QStringLiteral("保存失败,错误信息:") + QString::fromUtf8(e.what()));
         return;

@@ -160,7 +160,7 @@ void TfrmMain::btnModifyClick()
     frmAddPerson.setWindowTitle(QStringLiteral("修改人员"));
     frmAddPerson.edName->setText(queryPerson->fieldText(QStringLiteral("P_NAME")));
     frmAddPerson.edMail->setText(queryPerson->fieldText(QStringLiteral("MAIL")));
-    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
+    const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     if (Dialogs::execModal(frmAddPerson) != QDialog::Accepted)
         return;
     UpdateMember(DataModule1->query2, id, TrimText(frmAddPerson.edName->text()),
@@ -172,9 +172,9 @@ void TfrmMain::btnDeleteClick()
 {
     if (!Dialogs::confirm(QStringLiteral("确定要删除吗?")))
         return;
-    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
-    if (id.isEmpty())
+    if (queryPerson->isEmpty())
         return;
+    const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     DeleteMember(DataModule1->query2, id);
     QueryMembers();
     RefreshSummary();
@@ -185,9 +185,9 @@ void TfrmMain::btnSuspendClick()
     const bool suspending = btnSuspend->text() == QStringLiteral("停用");
     if (!Dialogs::confirm(suspending ? QStringLiteral("确定要停用吗?") : QStringLiteral("确定要启用吗?")))
         return;
-    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
-    if (id.isEmpty())
+    if (queryPerson->isEmpty())
         return;
+    const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     if (suspending)
         SuspendMember(DataModule1->query2, id, Clock::today());
     else
@@ -204,9 +204,9 @@ void TfrmMain::queryPersonAfterScroll()
 
 void TfrmMain::ShowMemberStatement()
 {
-    const QString id = queryPerson->fieldText(QStringLiteral("ID"));
-    if (id.isEmpty())
+    if (queryPerson->isEmpty())
         return;
+    const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     const QDate from = dpConsume1->date();
     const QDate to = dpConsume2->date();
     labelConsumeTotal->setText(FormatMoney(OpenMemberShares(*queryPConsume, id, from, to)));

@@ -4,15 +4,102 @@
 #include <QLocale>
 #include <QStringEncoder>
 
+#include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+QString LocaleText(const char* text)
+{
+    return text ? QString::fromLocal8Bit(text) : QString();
+}
+
+// Whole units with the thousands separator placed by the grouping rule of the monetary settings (a list
+// of group sizes, the last one repeating, CHAR_MAX or 0 ending the grouping).
+QString GroupDigits(QString digits, const char* grouping, const QString& separator)
+{
+    if (separator.isEmpty() || !grouping)
+        return digits;
+    qsizetype pos = digits.size();
+    int size = 0;
+    for (const char* g = grouping;;) {
+        if (*g == CHAR_MAX)
+            break;
+        if (*g > 0)
+            size = *g++;
+        if (size <= 0 || pos - size <= 0)
+            break;
+        pos -= size;
+        digits.insert(pos, separator);
+    }
+    return digits;
+}
+
+} // namespace
 
 QString FormatMoney(Money amount)
 {
+    // Rounded to cents first, from the exact count, so that anything that rounds to zero is the positive
+    // zero and no digit is lost to a double.
     const std::int64_t cents = amount.roundedCents();
-    const QLocale locale;
-    return locale.toCurrencyString(static_cast<double>(cents) / 100.0, locale.currencySymbol(), 2);
+    const bool negative = cents < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+
+    // The currency form is the system's monetary setting (the C library's locale data), as the keeper's
+    // other programs write money: its symbol and where it stands, and where the sign goes.
+    const lconv* lc = localeconv();
+    QString point = LocaleText(lc->mon_decimal_point);
+    if (point.isEmpty())
+        point = QStringLiteral(".");
+    const QString number =
+        GroupDigits(QString::number(magnitude / 100), lc->mon_grouping, LocaleText(lc->mon_thousands_sep)) +
+        point + QString::number(magnitude % 100).rightJustified(2, u'0');
+    const QString symbol = LocaleText(lc->currency_symbol);
+    QString sign = LocaleText(negative ? lc->negative_sign : lc->positive_sign);
+    const char precedesSetting = negative ? lc->n_cs_precedes : lc->p_cs_precedes;
+    const char separation = negative ? lc->n_sep_by_space : lc->p_sep_by_space;
+    char position = negative ? lc->n_sign_posn : lc->p_sign_posn;
+    if (negative && sign.isEmpty() && position != 0)
+        sign = QStringLiteral("-");
+    if (position == CHAR_MAX)
+        position = 1;
+    const bool precedes = precedesSetting == 1;
+    if (symbol.isEmpty()) {
+        if (position == 0)
+            return negative ? u'(' + number + u')' : number;
+        return (position == 2 || position == 4 ? number + sign : sign + number);
+    }
+
+    // The symbol with a sign that stands right beside it, and the number with a sign that stands there.
+    QString symbolPart = symbol;
+    QString numberPart = number;
+    const QString space = QStringLiteral(" ");
+    bool signBesideSymbol = false;
+    if (position == 3) {
+        symbolPart = sign + (separation == 2 ? space : QString()) + symbol;
+        signBesideSymbol = true;
+    } else if (position == 4) {
+        symbolPart = symbol + (separation == 2 ? space : QString()) + sign;
+        signBesideSymbol = true;
+    }
+    const QString gap = separation == 1 || (separation == 2 && !signBesideSymbol) ? space : QString();
+    QString text = precedes ? symbolPart + gap + numberPart : numberPart + gap + symbolPart;
+    switch (position) {
+    case 0:
+        return negative ? u'(' + text + u')' : text;
+    case 1:
+        return sign + text;
+    case 2:
+        return text + sign;
+    default:
+        return text;
+    }
 }
 
 QString FormatGridMoney(Money amount)
@@ -119,9 +206,17 @@ QDateTime BookingDateTime(const QDate& chosenDay, const QDateTime& now)
     return QDateTime(chosenDay, QTime(t.hour(), t.minute(), t.second()));
 }
 
+QByteArray EncodeText(const QString& text, const char* codePage)
+{
+    QStringEncoder encoder(codePage);
+    // An encoder that is not there gives no bytes at all: every text would look like the empty one.
+    if (!encoder.isValid())
+        throw std::runtime_error(std::string("The code page ") + codePage + " is not available.");
+    return encoder.encode(text);
+}
+
 QString Md5Hex(const QString& text)
 {
-    QStringEncoder gbk("GBK");
-    const QByteArray bytes = gbk.encode(text);
+    const QByteArray bytes = EncodeText(text, "GBK");
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }

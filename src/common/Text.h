@@ -35,5 +35,8 @@ QDateTime ParseDbDateTime(const QString& text);
 // The day chosen in a picker with the current time of day to the second.
 QDateTime BookingDateTime(const QDate& chosenDay, const QDateTime& now);
 
+// The text's bytes in a code page ("GBK", "GB2312"); throws std::runtime_error when the code page is
+// not available, rather than giving no bytes.
+QByteArray EncodeText(const QString& text, const char* codePage);
 // MD5 of the text's code page 936 bytes as 32 lower-case hexadecimal digits.
 QString Md5Hex(const QString& text);

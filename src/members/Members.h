@@ -18,7 +18,7 @@ struct Summary {
 Summary ComputeSummary(Query& query);
 
 struct MemberItem {
-    QString id;
+    qint64 id = 0;
     QString name;
 };
 // The active (not suspended) members in the engine's order, for the pick lists.
@@ -30,12 +30,12 @@ void OpenMembers(Query& query, const QString& nameContains, const QString& mailC
 
 // Member maintenance. Values are stored as given; ids are those read from the member grid.
 void AddMember(Query& query, const QString& name, const QString& mail, const QDate& openDate);
-void UpdateMember(Query& query, const QString& id, const QString& name, const QString& mail);
-void DeleteMember(Query& query, const QString& id);
-void SuspendMember(Query& query, const QString& id, const QDate& closeDate);
-void EnableMember(Query& query, const QString& id);
+void UpdateMember(Query& query, qint64 id, const QString& name, const QString& mail);
+void DeleteMember(Query& query, qint64 id);
+void SuspendMember(Query& query, qint64 id, const QDate& closeDate);
+void EnableMember(Query& query, qint64 id);
 
 // A member's statement for the calendar days from..to (both included, whatever the time of day).
-// Each opens its query, walks it to the last row and returns the sum of AMOUNT.
-Money OpenMemberShares(Query& query, const QString& id, const QDate& from, const QDate& to);
-Money OpenMemberDeposits(Query& query, const QString& id, const QDate& from, const QDate& to);
+// Each opens its query, leaves its last row current and returns the sum of AMOUNT.
+Money OpenMemberShares(Query& query, qint64 id, const QDate& from, const QDate& to);
+Money OpenMemberDeposits(Query& query, qint64 id, const QDate& from, const QDate& to);

@@ -10,10 +10,16 @@ void CheckSqlite(sqlite3* db, int rc)
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
         return;
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw DbError(QString::fromUtf8(text));
+    QString message = QString::fromUtf8(text);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        message += QStringLiteral(" (数据库文件正被另一个程序使用, 请关闭它后再试)");
+    throw DbError(message);
 }
 
 namespace {
+
+constexpr int kBusyWaitMs = 5000;
 
 QDate DayOf(sqlite3_value* v)
 {
@@ -56,6 +62,9 @@ sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create
         CheckSqlite(db, rc);
         const QByteArray key = password.toUtf8();
         CheckSqlite(db, sqlite3_key(db, key.constData(), static_cast<int>(key.size())));
+        // Another program reading or writing the file holds its lock for a moment: wait for it a while
+        // rather than failing the keeper's entry at once.
+        CheckSqlite(db, sqlite3_busy_timeout(db, kBusyWaitMs));
         // The key is only tried at the first read: a wrong password or a foreign file fails here.
         CheckSqlite(db, sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr));
         CheckSqlite(db, sqlite3_exec(db, "pragma foreign_keys=off", nullptr, nullptr, nullptr));
@@ -121,6 +130,12 @@ void Connection::rollbackTrans()
 bool Connection::inTransaction()
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void RequireTransaction(Connection& connection)
+{
+    if (!connection.inTransaction())
+        throw DbError(QStringLiteral("A booking must run inside a transaction."));
 }
 
 Transaction::Transaction(Connection& connection) : m_connection(connection)

@@ -42,6 +42,10 @@ void RegisterFunctions(sqlite3* db);
 // Opens (creating only when asked) and keys a file; throws DbError with the engine's text.
 sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create);
 
+// Booking operations run inside a transaction their caller owns, so that one entry is one transaction;
+// throws DbError when the connection has none open.
+void RequireTransaction(Connection& connection);
+
 // Begins a transaction and rolls it back on destruction unless it was committed.
 class Transaction {
 public:

@@ -32,6 +32,35 @@ bool IsWholeNumber(const QVariant& v)
     }
 }
 
+void BindText(sqlite3* db, sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    CheckSqlite(
+        db, sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* s, int index, const QVariant& v)
+{
+    if (v.isNull())
+        CheckSqlite(db, sqlite3_bind_null(s, index));
+    else if (v.typeId() == qMetaTypeId<Money>())
+        CheckSqlite(db, sqlite3_bind_int64(s, index, v.value<Money>().raw()));
+    else if (IsWholeNumber(v))
+        CheckSqlite(db, sqlite3_bind_int64(s, index, v.toLongLong()));
+    else if (v.typeId() == QMetaType::QString)
+        BindText(db, s, index, v.toString());
+    else if (v.typeId() == QMetaType::QDateTime)
+        BindText(db, s, index, DbDateTimeText(v.toDateTime()));
+    else if (v.typeId() == QMetaType::QDate)
+        BindText(db, s, index, DbDateText(v.toDate()));
+    else
+        // A double would compare yuan with ten-thousandths, and other types have no stored form.
+        throw DbError(QStringLiteral("Parameter %1 of type %2 cannot be bound; bind Money, a whole number, "
+                                     "a text or a date.")
+                          .arg(index)
+                          .arg(QString::fromLatin1(v.metaType().name())));
+}
+
 Statement Prepare(sqlite3* db, const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* raw = nullptr;
@@ -44,22 +73,8 @@ Statement Prepare(sqlite3* db, const QString& sql, const QVariantList& params)
         throw DbError(QStringLiteral("The statement expects %1 parameters, %2 were given.")
                           .arg(sqlite3_bind_parameter_count(raw))
                           .arg(params.size()));
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params[i];
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(raw, i + 1);
-        } else if (IsWholeNumber(v)) {
-            rc = sqlite3_bind_int64(raw, i + 1, v.toLongLong());
-        } else if (v.typeId() == QMetaType::Double) {
-            rc = sqlite3_bind_double(raw, i + 1, v.toDouble());
-        } else {
-            const QByteArray utf8 = v.toString().toUtf8();
-            rc = sqlite3_bind_text(raw, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
-                                   SQLITE_TRANSIENT);
-        }
-        CheckSqlite(db, rc);
-    }
+    for (int i = 0; i < params.size(); ++i)
+        Bind(db, raw, i + 1, params[i]);
     return statement;
 }
 
@@ -81,28 +96,46 @@ QVariant ColumnValue(sqlite3_stmt* s, int column)
     }
 }
 
-bool DeclaredAs(sqlite3_stmt* s, int column, const char* type)
+ColumnKind KindOf(sqlite3_stmt* s, int column)
 {
     const char* decl = sqlite3_column_decltype(s, column);
-    return decl && sqlite3_stricmp(decl, type) == 0;
+    if (!decl)
+        return ColumnKind::Computed;
+    if (sqlite3_stricmp(decl, "MONEY") == 0)
+        return ColumnKind::Money;
+    if (sqlite3_stricmp(decl, "DATETIME") == 0)
+        return ColumnKind::Date;
+    if (sqlite3_strnicmp(decl, "INT", 3) == 0)
+        return ColumnKind::Integer;
+    return ColumnKind::Text;
+}
+
+bool IsNumber(const QVariant& v)
+{
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
 }
 
 } // namespace
 
 Query::Query(Connection& connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
+void Query::replaceResult(QStringList names, QVector<ColumnKind> kinds, QVector<QVariantList> rows)
+{
+    Q_EMIT resultAboutToChange();
+    m_names = std::move(names);
+    m_kinds = std::move(kinds);
+    m_rows = std::move(rows);
+    m_row = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
+    Q_EMIT resultChanged();
+}
+
 void Query::close()
 {
-    const bool wasActive = m_active;
-    m_names.clear();
-    m_money.clear();
-    m_date.clear();
-    m_rows.clear();
-    m_row = -1;
-    m_eof = true;
+    if (!m_active)
+        return;
     m_active = false;
-    if (wasActive)
-        Q_EMIT resultChanged();
+    replaceResult({}, {}, {});
 }
 
 void Query::setSql(const QString& sql)
@@ -119,17 +152,25 @@ void Query::addParam(const QVariant& value)
 
 void Query::open()
 {
-    close();
+    // The old result stays until the new one is complete, so views reset once; a failure leaves none.
+    try {
+        openResult();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Query::openResult()
+{
     sqlite3* db = m_connection.handle();
     Statement s = Prepare(db, m_sql, m_params);
     const int columns = sqlite3_column_count(s.get());
     QStringList names;
-    QVector<bool> money;
-    QVector<bool> date;
+    QVector<ColumnKind> kinds;
     for (int c = 0; c < columns; ++c) {
         names.append(QString::fromUtf8(sqlite3_column_name(s.get(), c)));
-        money.append(DeclaredAs(s.get(), c, "MONEY"));
-        date.append(DeclaredAs(s.get(), c, "DATETIME"));
+        kinds.append(KindOf(s.get(), c));
     }
     QVector<QVariantList> rows;
     int rc;
@@ -141,21 +182,15 @@ void Query::open()
         rows.append(std::move(row));
     }
     CheckSqlite(db, rc);
-    m_names = std::move(names);
-    m_money = std::move(money);
-    m_date = std::move(date);
-    m_rows = std::move(rows);
     m_active = true;
-    m_row = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
-    Q_EMIT resultChanged();
+    replaceResult(std::move(names), std::move(kinds), std::move(rows));
     if (!m_rows.isEmpty())
         Q_EMIT afterScroll();
 }
 
 void Query::open(const QString& sql, const QVariantList& params)
 {
-    setSql(sql);
+    m_sql = sql;
     m_params = params;
     open();
 }
@@ -234,32 +269,58 @@ QString Query::textAt(int row, int column) const
     const QVariant v = value(row, column);
     if (v.isNull())
         return {};
-    if (isMoneyField(column))
+    switch (columnKind(column)) {
+    case ColumnKind::Money:
         return moneyAt(row, column).toString();
-    if (isDateField(column)) {
+    case ColumnKind::Date: {
         const QDateTime dt = dateAt(row, column);
         if (!dt.isValid())
             return v.toString();
         return dt.time() == QTime(0, 0) ? ShortDateText(dt.date()) : ShortDateTimeText(dt);
+    }
+    case ColumnKind::Computed:
+        if (IsNumber(v))
+            throw DbError(QStringLiteral("The computed column %1 holds a number of unknown unit; read it "
+                                         "as money or as a whole number.")
+                              .arg(fieldName(column)));
+        break;
+    case ColumnKind::Integer:
+    case ColumnKind::Text:
+        break;
     }
     if (v.typeId() == QMetaType::Double)
         return NumberText(v.toDouble());
     return v.toString();
 }
 
+qint64 Query::intAt(int row, int column) const
+{
+    if (columnKind(column) == ColumnKind::Money)
+        throw DbError(
+            QStringLiteral("The money column %1 cannot be read as a whole number.").arg(fieldName(column)));
+    const QVariant v = value(row, column);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 n = v.typeId() == QMetaType::Double ? 0 : v.toLongLong(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("The value '%1' of %2 is not a whole number.")
+                          .arg(v.toString(), fieldName(column)));
+    return n;
+}
+
 Money Query::moneyAt(int row, int column) const
 {
+    const ColumnKind kind = columnKind(column);
+    if (column >= 0 && kind != ColumnKind::Money && kind != ColumnKind::Computed)
+        throw DbError(QStringLiteral("The column %1 does not hold money.").arg(fieldName(column)));
     const QVariant v = value(row, column);
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-        return Money::fromRaw(v.toLongLong());
-    case QMetaType::Double:
-        return Money::fromRaw(std::llround(v.toDouble()));
-    case QMetaType::QString:
-        return Money::parse(v.toString()).value_or(Money());
-    default:
+    if (v.isNull())
         return Money();
-    }
+    if (v.typeId() != QMetaType::LongLong)
+        throw DbError(QStringLiteral("The value '%1' of %2 is not an amount of money.")
+                          .arg(v.toString(), fieldName(column)));
+    return Money::fromRaw(v.toLongLong());
 }
 
 QDateTime Query::dateAt(int row, int column) const
@@ -268,26 +329,14 @@ QDateTime Query::dateAt(int row, int column) const
     return v.typeId() == QMetaType::QString ? ParseDbDateTime(v.toString()) : QDateTime();
 }
 
-QVariant Query::current(const QString& name, int* column) const
-{
-    *column = fieldIndex(name);
-    return value(m_row, *column);
-}
-
 QString Query::fieldText(const QString& name) const
 {
     return textAt(m_row, fieldIndex(name));
 }
 
-double Query::fieldNumber(const QString& name) const
+qint64 Query::fieldInt(const QString& name) const
 {
-    int column;
-    const QVariant v = current(name, &column);
-    if (isMoneyField(column))
-        return moneyAt(m_row, column).toDouble();
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? d : 0.0;
+    return intAt(m_row, fieldIndex(name));
 }
 
 Money Query::fieldMoney(const QString& name) const
@@ -298,4 +347,13 @@ Money Query::fieldMoney(const QString& name) const
 QDateTime Query::fieldDate(const QString& name) const
 {
     return dateAt(m_row, fieldIndex(name));
+}
+
+Money Query::columnTotal(const QString& name) const
+{
+    const int column = fieldIndex(name);
+    Money total;
+    for (int row = 0; row < recordCount(); ++row)
+        total += moneyAt(row, column);
+    return total;
 }

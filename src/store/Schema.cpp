@@ -102,18 +102,25 @@ void CreateDatabase(const QString& fileName, const QString& databasePassword, co
 {
     if (QFileInfo::exists(fileName))
         throw DbError(QStringLiteral("%1 already exists; it is left as it is.").arg(fileName));
-    sqlite3_close_v2(OpenKeyed(fileName, databasePassword, true));
+    // The file is made under a name of its own beside the target and renamed into place only when it is
+    // complete, so no half-made file (not even an empty one) can later pass for a database.
+    const QString partial = fileName + QStringLiteral(".creating");
+    QFile::remove(partial);
     try {
-        Connection connection(fileName, databasePassword);
-        Transaction transaction(connection);
-        connection.exec(QString::fromUtf8(kSchema));
-        Query admin(connection);
-        admin.execSql(QStringLiteral("insert into t_user (LOGIN_ID, PWD) values ('admin', ?)"),
-                      {Md5Hex(adminPassword)});
-        transaction.commit();
+        sqlite3_close_v2(OpenKeyed(partial, databasePassword, true));
+        {
+            Connection connection(partial, databasePassword);
+            Transaction transaction(connection);
+            connection.exec(QString::fromUtf8(kSchema));
+            Query admin(connection);
+            admin.execSql(QStringLiteral("insert into t_user (LOGIN_ID, PWD) values ('admin', ?)"),
+                          {Md5Hex(adminPassword)});
+            transaction.commit();
+        }
+        if (!QFile::rename(partial, fileName))
+            throw DbError(QStringLiteral("%1 could not be put in place.").arg(fileName));
     } catch (...) {
-        // A half-made file would later pass for a database: take it away again.
-        QFile::remove(fileName);
+        QFile::remove(partial);
         throw;
     }
 }

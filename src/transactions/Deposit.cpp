@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "store/Connection.h"
+#include "store/Filter.h"
 #include "store/Query.h"
 
 Money DepositTotal(Money amount, qsizetype members)
@@ -9,11 +10,11 @@ Money DepositTotal(Money amount, qsizetype members)
     return amount * members;
 }
 
-void BookDeposit(Connection& connection, Query& query, const DepositEntry& entry,
-                 const QVector<DepositMember>& members)
+void BookDeposit(Connection& connection, const DepositEntry& entry, const QVector<DepositMember>& members)
 {
+    RequireTransaction(connection);
+    Query query(connection);
     const QString when = DbDateTimeText(entry.when);
-    Transaction transaction(connection);
     for (const DepositMember& member : members) {
         const QString id = QString::number(member.id);
         query.open(QStringLiteral("select balance from t_person where id=") + id, {});
@@ -27,19 +28,13 @@ void BookDeposit(Connection& connection, Query& query, const DepositEntry& entry
                           QStringLiteral(" where id=") + id,
                       {});
     }
-    transaction.commit();
 }
 
 void OpenDepositQuery(Query& query, const QString& nameFilter, const QDate& from, const QDate& to)
 {
-    QString sql = QStringLiteral("select * from t_deposit where 1=1");
-    QVariantList params;
-    if (!TrimText(nameFilter).isEmpty()) {
-        sql += QStringLiteral(" and PERSION_NAME like ?");
-        params.append(u'%' + nameFilter + u'%');
-    }
-    // Whole calendar days on both ends, compared on the stored text so the date index serves the range.
-    sql += QStringLiteral(" and DEP_DATE >= '%1' and DEP_DATE < '%2' order by DEP_DATE, ID")
-               .arg(DbDateText(from), DbDateText(to.addDays(1)));
-    query.open(sql, params);
+    FilteredStatement(QStringLiteral("select * from t_deposit where 1=1"))
+        .contains(QStringLiteral("PERSION_NAME"), nameFilter)
+        .dayRange(QStringLiteral("DEP_DATE"), from, to)
+        .then(QStringLiteral("order by DEP_DATE, ID"))
+        .open(query);
 }

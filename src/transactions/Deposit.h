@@ -26,11 +26,10 @@ struct DepositEntry {
 // The total of an entry: the amount once per member. Throws std::overflow_error past the money range.
 Money DepositTotal(Money amount, qsizetype members);
 
-// Books the entry in one transaction on the connection: per member, in order, a deposit row carrying
-// the balance right after it, and the member's balance set to that value. Nothing stays stored when any
-// statement fails; the error (DbError with the engine's text) is thrown on.
-void BookDeposit(Connection& connection, Query& query, const DepositEntry& entry,
-                 const QVector<DepositMember>& members);
+// Books the entry inside the caller's transaction on the connection (DbError when none is open): per
+// member, in order, a deposit row carrying the balance right after it, and the member's balance set to
+// that value. A failing statement throws DbError with the engine's text; the caller rolls back.
+void BookDeposit(Connection& connection, const DepositEntry& entry, const QVector<DepositMember>& members);
 
 // Opens every deposit row whose name contains nameFilter (no filter when it is blank) and whose date
 // lies on a calendar day from "from" to "to", both included, in date order.
