@@ -1,0 +1,22 @@
+#include "Admin.h"
+
+#include "common/Text.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+
+void ChangeAdminPassword(Connection& connection, const QString& password)
+{
+    Query(connection)
+        .execSql(QStringLiteral("update t_user set PWD=? where LOGIN_ID='admin'"), {Md5Hex(password)});
+}
+
+void ClearLedger(Connection& connection)
+{
+    // A clearing cannot be undone: one that fails part-way must not leave members without their rows
+    // or rows without their members, so the four deletes stand or fall together.
+    Transaction transaction(connection);
+    Query query(connection);
+    for (const char16_t* table : {u"t_deposit", u"t_consume", u"t_consume_total", u"t_person"})
+        query.execSql(QStringLiteral("delete from ") + QString::fromUtf16(table), {});
+    transaction.commit();
+}
