@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The path of an export file in a chosen folder: the folder, a separator unless the folder already ends
+// with one, and the file name with every character that cannot stand in a file name
+// (/ \ : * ? " < > |) replaced by an underscore.
+QString ExportFilePath(const QString& folder, const QString& fileName);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "XlsWriter.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+class Query;
+
+// "Potkit记账(" + the day as short date text + ").xls"; ExportFilePath makes it fit for a file name.
+QString FullExportFileName(const QDate& today);
+
+// Told how many rows are written of the rows to write; answering false stops the export.
+using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Writes the ledger to filePath: deposits, shares, expenses and members, one sheet each in that order
+// ("缴费明细表", "消费明细表", "消费表", "成员表"), each with its header row in row 2 from column B and one
+// row per record below it. A table longer than a sheet continues on further sheets right after it, named
+// after it with a running number ("消费明细表(2)"). sheetRows is the number of rows a sheet holds (at
+// least 3). Progress is reported while the rows are read and asked again while the file is written.
+// Returns false when the export was stopped, leaving no file behind; throws DbError or XlsError.
+bool ExportAllData(Query& query, const QString& filePath, const ExportProgress& progress = {},
+                   int sheetRows = XlsSheet::kMaxRows);

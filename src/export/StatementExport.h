@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class Query;
+
+// "[name]费用详单(first到last)", the dates as yyyy-mm-dd.
+QString MemberStatementTitle(const QString& name, const QDate& first, const QDate& last);
+// "name(first到last)": the file name without its extension.
+QString MemberStatementBaseName(const QString& name, const QDate& first, const QDate& last);
+// The statement's sheet name made from its title. A sheet name holds at most 31 characters and none of
+// : \ / ? * [ ]: the title's square brackets become the full-width ［ ］ that read the same, any other such
+// character of the member's name an underscore, and what passes 31 characters is cut off.
+QString StatementSheetName(const QString& title);
+
+// Writes one member's statement to filePath: the deposits and shares dated on the calendar days from
+// first to last (both included), and the member's balance as it is now. Throws DbError or XlsError.
+void ExportMemberStatement(Query& query, const QString& filePath, const QString& title, qint64 memberId,
+                           const QDate& first, const QDate& last);

@@ -1,0 +1,249 @@
+// The whole ledger written to a file, read back by an independent reader (xlrd).
+#include "Fixture.h"
+#include "XlsReadBack.h"
+#include "common/Clock.h"
+#include "export/ExportFile.h"
+#include "export/FullExport.h"
+
+#include <QDir>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Row 2 from column B: the header; the rows below it as given.
+QMap<QString, QString> Sheet(const QStringList& header, const QList<QStringList>& rows = {})
+{
+    QMap<QString, QString> values;
+    QList<QStringList> all = {header};
+    all += rows;
+    for (int r = 0; r < all.size(); ++r)
+        for (int c = 0; c < all[r].size(); ++c)
+            if (!all[r][c].isEmpty())
+                values.insert(CellRef(r + 2, c + 2), all[r][c]);
+    return values;
+}
+
+const QStringList kDepositHeader = {"t:主键ID",   "t:人员ID",     "t:人员姓名", "t:缴费金额",
+                                    "t:缴费日期", "t:缴费后余额", "t:缴费备注"};
+const QStringList kShareHeader = {"t:主键ID",     "t:消费ID",   "t:人员ID",   "t:消费金额",     "t:消费日期",
+                                  "t:消费后余额", "t:消费事由", "t:消费备注", "t:F_CONSUME_ID", "t:F_FLAG"};
+const QStringList kExpenseHeader = {"t:主键ID",       "t:消费ID",   "t:人员ID列表", "t:人员姓名列表",
+                                    "t:消费总金额",   "t:消费日期", "t:消费事由",   "t:消费备注",
+                                    "t:F_CONSUME_ID", "t:F_FLAG"};
+const QStringList kMemberHeader = {"t:主键ID",   "t:姓名",     "t:账户余额",
+                                   "t:开户日期", "t:邮件地址", "t:关户日期"};
+
+class FullExportTest : public DbTest {
+protected:
+    // Where the export of today goes: the short date's slashes become underscores.
+    QString todaysPath() const { return ExportFilePath(m_dir.path(), FullExportFileName(Clock::today())); }
+    bool exportAll(const ExportProgress& progress = {}, int sheetRows = XlsSheet::kMaxRows)
+    {
+        Query query(db());
+        return ExportAllData(query, todaysPath(), progress, sheetRows);
+    }
+    QStringList xlsFiles() const
+    {
+        return QDir(m_dir.path()).entryList({QStringLiteral("*.xls*")}, QDir::Files);
+    }
+    static QStringList names(const QVector<XlsSheetBack>& sheets)
+    {
+        QStringList names;
+        for (const XlsSheetBack& s : sheets)
+            names << s.name;
+        return names;
+    }
+};
+
+TEST_F(FullExportTest, AnEmptyLedgerGivesFourSheetsOfHeaders)
+{
+    ASSERT_TRUE(exportAll());
+    EXPECT_EQ(S(todaysPath()), S(m_dir.filePath(QStringLiteral("Potkit记账(2026_12_16).xls"))));
+    const QVector<XlsSheetBack> sheets = ReadXlsBack(todaysPath());
+    ASSERT_EQ(names(sheets), QStringList({"缴费明细表", "消费明细表", "消费表", "成员表"}));
+    EXPECT_EQ(sheets[0].values, Sheet(kDepositHeader));
+    EXPECT_EQ(sheets[1].values, Sheet(kShareHeader));
+    EXPECT_EQ(sheets[2].values, Sheet(kExpenseHeader));
+    EXPECT_EQ(sheets[3].values, Sheet(kMemberHeader));
+    for (const XlsSheetBack& sheet : sheets) {
+        EXPECT_TRUE(sheet.merges.isEmpty());
+        EXPECT_TRUE(sheet.widths.isEmpty());
+        for (const QString& style : sheet.styles)
+            EXPECT_TRUE(style.isEmpty()) << "nothing is formatted";
+    }
+}
+
+TEST_F(FullExportTest, EveryRecordInItsTablesOrderWithItsValueTexts)
+{
+    const qint64 zhang = addMember(QStringLiteral("张三"), Yuan("10.5"), QStringLiteral("z@example.com"));
+    const qint64 li =
+        addMember(QStringLiteral("李四"), Yuan("-33.3333"), {}, QStringLiteral("2026-06-01 00:00:00"));
+    const qint64 wang = addMember(QStringLiteral("王五"), std::nullopt);
+    addDeposit(li, QStringLiteral("李四"), Yuan("20"), QStringLiteral("2026-03-07 09:04:05"),
+               QStringLiteral("备注"), Yuan("20"));
+    addDeposit(zhang, QStringLiteral("张三"), Yuan("50"), QStringLiteral("2026-03-08 00:00:00"), {},
+               Yuan("50"));
+    addDeposit(wang, QStringLiteral("王五"), Yuan("1.25"), QStringLiteral("2026-01-02 10:00:00"), {},
+               Yuan("1.25"));
+    addExpense(5, {zhang, li}, QStringLiteral("张三,李四"), Yuan("39.5"),
+               QStringLiteral("2026-03-09 12:30:00"), QStringLiteral("2"), QStringLiteral("午餐"));
+    addExpense(6, {zhang, li}, QStringLiteral("张三,李四"), Yuan("-39.5"),
+               QStringLiteral("2026-03-09 12:30:00"), QStringLiteral("1"), QStringLiteral("冲正"));
+    exec(QStringLiteral("update t_consume set F_CONSUME_ID=5 where CONSUME_ID=6"));
+    exec(QStringLiteral("update t_consume_total set F_CONSUME_ID=5 where CONSUME_ID=6"));
+    addExpense(7, {wang}, QStringLiteral("王五"), Yuan("3"), QStringLiteral("2026-01-01 08:00:00"),
+               QStringLiteral("0"));
+    exec(QStringLiteral("delete from t_person where ID=?"), {wang}); // a deleted member keeps his rows
+
+    QVector<qint64> calls;
+    ASSERT_TRUE(exportAll([&](qint64 done, qint64 total) {
+        calls << done << total;
+        return true;
+    }));
+    // 3 deposits, 5 shares, 3 expenses and 2 members; the count is asked again while the file is written.
+    ASSERT_GE(calls.size(), 6);
+    EXPECT_EQ(calls.mid(0, 4), (QVector<qint64>{0, 13, 13, 13}));
+
+    const QString z = QString::number(zhang), l = QString::number(li), w = QString::number(wang);
+    const QVector<XlsSheetBack> sheets = ReadXlsBack(todaysPath());
+    ASSERT_EQ(names(sheets), QStringList({"缴费明细表", "消费明细表", "消费表", "成员表"}));
+    EXPECT_EQ(
+        sheets[0].values,
+        Sheet(kDepositHeader, {{"n:2", "n:" + z, "t:张三", "n:50", "t:2026/3/8", "n:50"},
+                               {"n:1", "n:" + l, "t:李四", "n:20", "t:2026/3/7 09:04:05", "n:20", "t:备注"},
+                               {"n:3", "n:" + w, "t:王五", "n:1.25", "t:2026/1/2 10:00:00", "n:1.25"}}));
+    EXPECT_EQ(sheets[1].values,
+              Sheet(kShareHeader, {{"n:1", "n:5", "n:" + z, "n:39.5", "t:2026/3/9 12:30:00", "n:0",
+                                    "t:reason", "t:午餐", "", "t:2"},
+                                   {"n:3", "n:6", "n:" + z, "n:-39.5", "t:2026/3/9 12:30:00", "n:0",
+                                    "t:reason", "t:冲正", "n:5", "t:1"},
+                                   {"n:2", "n:5", "n:" + l, "n:39.5", "t:2026/3/9 12:30:00", "n:0",
+                                    "t:reason", "t:午餐", "", "t:2"},
+                                   {"n:4", "n:6", "n:" + l, "n:-39.5", "t:2026/3/9 12:30:00", "n:0",
+                                    "t:reason", "t:冲正", "n:5", "t:1"},
+                                   {"n:5", "n:7", "n:" + w, "n:3", "t:2026/1/1 08:00:00", "n:0", "t:reason",
+                                    "", "", "t:0"}}));
+    const QString both = z + u',' + l;
+    EXPECT_EQ(sheets[2].values,
+              Sheet(kExpenseHeader, {{"n:3", "n:7", "t:" + w, "t:王五", "n:3", "t:2026/1/1 08:00:00",
+                                      "t:reason", "", "", "t:0"},
+                                     {"n:1", "n:5", "t:" + both, "t:张三,李四", "n:79", "t:2026/3/9 12:30:00",
+                                      "t:reason", "t:午餐", "", "t:2"},
+                                     {"n:2", "n:6", "t:" + both, "t:张三,李四", "n:-79",
+                                      "t:2026/3/9 12:30:00", "t:reason", "t:冲正", "n:5", "t:1"}}));
+    EXPECT_EQ(sheets[3].values,
+              Sheet(kMemberHeader, {{"n:" + z, "t:张三", "n:10.5", "t:2026/1/1", "t:z@example.com"},
+                                    {"n:" + l, "t:李四", "n:-33.3333", "t:2026/1/1", "", "t:2026/6/1"}}));
+}
+
+TEST_F(FullExportTest, ATableLongerThanASheetContinuesOnTheNextSheets)
+{
+    const qint64 a = addMember(QStringLiteral("甲"), Yuan("0"));
+    const qint64 b = addMember(QStringLiteral("乙"), Yuan("0"));
+    const qint64 c = addMember(QStringLiteral("丙"), Yuan("0"));
+    for (int i = 1; i <= 7; ++i)
+        addDeposit(a, QStringLiteral("甲"), Yuan("1"),
+                   QStringLiteral("2026-01-%1 00:00:00").arg(i, 2, 10, QChar(u'0')));
+    addExpense(1, {a, b, c}, QStringLiteral("甲,乙,丙"), Yuan("1"), QStringLiteral("2026-02-01 00:00:00"));
+
+    // Five rows a sheet: the header in row 2 and three records.
+    ASSERT_TRUE(exportAll({}, 5));
+    const QVector<XlsSheetBack> sheets = ReadXlsBack(todaysPath());
+    ASSERT_EQ(names(sheets),
+              QStringList({"缴费明细表", "缴费明细表(2)", "缴费明细表(3)", "消费明细表", "消费表", "成员表"}))
+        << "three shares and three members fill their sheets exactly and need no second one";
+    const auto deposit = [&](int id) {
+        return QStringList{"n:" + QString::number(id),
+                           "n:" + QString::number(a),
+                           "t:甲",
+                           "n:1",
+                           QStringLiteral("t:2026/1/%1").arg(id),
+                           "n:0"};
+    };
+    EXPECT_EQ(sheets[0].values, Sheet(kDepositHeader, {deposit(1), deposit(2), deposit(3)}));
+    EXPECT_EQ(sheets[1].values, Sheet(kDepositHeader, {deposit(4), deposit(5), deposit(6)}));
+    EXPECT_EQ(sheets[2].values, Sheet(kDepositHeader, {deposit(7)}));
+    EXPECT_EQ(sheets[3].values.size(), 10 + 3 * 7)
+        << "the header and three shares without memo, flag or F_CONSUME_ID";
+    EXPECT_EQ(sheets[5].values.size(), 6 + 3 * 4)
+        << "the header and three members without mail or close date";
+}
+
+TEST_F(FullExportTest, ALedgerOfManyPagesLosesNoRowAndReportsItsProgress)
+{
+    // 25,000 deposits of seven members, a sheet of 10,000 rows: three sheets of 9,998, 9,998 and 5,004.
+    constexpr qint64 kRows = 25000;
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                        "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_BALANCE) "
+                        "select i % 7, 'm', i * 10000, '2026-01-01 00:00:00', 0 from n")
+             .arg(kRows));
+    qint64 last = -1;
+    bool ordered = true;
+    ASSERT_TRUE(exportAll(
+        [&](qint64 done, qint64 total) {
+            ordered = ordered && done >= last && total == kRows;
+            last = done;
+            return true;
+        },
+        10000));
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(last, kRows);
+
+    const QJsonArray summary = ReadXlsSummary(todaysPath());
+    ASSERT_EQ(summary.size(), 6);
+    const int rows[] = {10000, 10000, 5006};
+    qint64 numbers = 0;
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject s = summary[i].toObject();
+        EXPECT_EQ(s.value(QStringLiteral("rows")).toInt(), rows[i]);
+        numbers += s.value(QStringLiteral("numbers")).toInteger();
+        sum += s.value(QStringLiteral("sum")).toString().toDouble();
+    }
+    // Each row: its id, its member (id mod 7), its amount (the id again) and a zero balance.
+    qint64 expected = 0;
+    for (qint64 i = 1; i <= kRows; ++i)
+        expected += i + i % 7 + i;
+    EXPECT_EQ(numbers, kRows * 4);
+    EXPECT_EQ(qint64(sum), expected);
+    qint64 lastId = kRows;
+    while (lastId % 7 != 6)
+        --lastId;
+    EXPECT_EQ(S(summary[2].toObject().value(QStringLiteral("lastRow")).toArray()[1].toString()),
+              "n:" + std::to_string(lastId))
+        << "the last member's last deposit ends the last sheet";
+}
+
+TEST_F(FullExportTest, AStoppedExportLeavesNoFileAndASecondExportReplacesTheFirst)
+{
+    addMember(QStringLiteral("甲"), Yuan("0"));
+    ASSERT_TRUE(exportAll());
+    addMember(QStringLiteral("乙"), Yuan("0"));
+    const QStringList onlyTodays = {QStringLiteral("Potkit记账(2026_12_16).xls")};
+
+    // Stopped before the first row, and stopped while the file is written: the first file stays as it was.
+    EXPECT_FALSE(exportAll([](qint64, qint64) { return false; }));
+    int asked = 0;
+    const auto stopWhileWriting = [&](qint64 done, qint64 total) { return done < total || ++asked < 2; };
+    EXPECT_FALSE(exportAll(stopWhileWriting));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(xlsFiles(), onlyTodays) << "no temporary file";
+    EXPECT_EQ(ReadXlsBack(todaysPath()).value(3).values.size(), 6 + 4);
+
+    ASSERT_TRUE(exportAll());
+    EXPECT_EQ(xlsFiles(), onlyTodays);
+    EXPECT_EQ(ReadXlsBack(todaysPath()).value(3).values.size(), 6 + 4 + 4) << "the second member is in";
+
+    ASSERT_TRUE(QFile::remove(todaysPath()));
+    asked = 0;
+    EXPECT_FALSE(exportAll(stopWhileWriting));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("PotkitDB.mdb")})
+        << "no file, no temporary file";
+}
+
+} // namespace
