@@ -25,45 +25,166 @@ bool ProgramEnds()
     return !timedOut && code == 0;
 }
 
+namespace {
+
+class ScriptedProgress : public Progress {
+public:
+    ScriptedProgress(std::shared_ptr<ProgressLog> log, const QString& label, int maximum,
+                     std::optional<int> cancelAtStep)
+        : m_log(std::move(log)), m_label(label), m_maximum(maximum), m_cancelAtStep(cancelAtStep)
+    {
+    }
+    ~ScriptedProgress() override { m_log->closed = true; }
+
+    void setLabelText(const QString& text) override { m_label = text; }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    void setValue(int value) override { m_log->steps.append({m_label, value, m_maximum}); }
+    bool wasCanceled() const override { return m_cancelAtStep && m_log->steps.size() >= *m_cancelAtStep; }
+
+private:
+    std::shared_ptr<ProgressLog> m_log;
+    QString m_label;
+    int m_maximum;
+    std::optional<int> m_cancelAtStep;
+};
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
 void ScriptedDialogs::expect(BoxKind kind, const QString& text, bool answer)
 {
-    m_boxes.append({kind, text, answer});
+    m_expected.append(Box{kind, text, answer});
+}
+
+void ScriptedDialogs::expectBox(const QString& caption, const QString& text, BoxIcon icon)
+{
+    m_expected.append(CaptionedBox{caption, text, icon});
 }
 
 void ScriptedDialogs::expectDialog(std::function<int(QDialog&)> fn)
 {
-    m_dialogs.append(std::move(fn));
+    m_expected.append(Dialog{std::move(fn)});
+}
+
+void ScriptedDialogs::expectInput(const QString& caption, const QString& prompt, const QString& text,
+                                  int maxLength, std::optional<QString> answer)
+{
+    if (answer && answer->size() > maxLength) {
+        ADD_FAILURE() << "the input box takes no more than " << maxLength << " characters";
+        return;
+    }
+    m_expected.append(Input{caption, prompt, text, maxLength, std::move(answer)});
+}
+
+void ScriptedDialogs::expectFolder(const QString& caption, const QString& startFolder,
+                                   std::optional<QString> answer)
+{
+    m_expected.append(Folder{caption, startFolder, std::move(answer)});
+}
+
+std::shared_ptr<const ProgressLog> ScriptedDialogs::expectProgress(std::optional<int> cancelAtStep)
+{
+    auto log = std::make_shared<ProgressLog>();
+    m_expected.append(ProgressRun{cancelAtStep, log});
+    return log;
 }
 
 void ScriptedDialogs::verifyDone()
 {
-    for (const Box& box : std::as_const(m_boxes))
-        ADD_FAILURE() << "expected box never shown: " << box.text.toStdString();
-    if (!m_dialogs.isEmpty())
-        ADD_FAILURE() << m_dialogs.size() << " expected dialog(s) never shown";
-    m_boxes.clear();
-    m_dialogs.clear();
+    for (const Expected& expected : std::as_const(m_expected))
+        ADD_FAILURE() << "expected but never shown: " << describe(expected);
+    m_expected.clear();
+}
+
+std::string ScriptedDialogs::describe(const Expected& expected)
+{
+    if (const auto* box = std::get_if<Box>(&expected))
+        return "box (kind " + std::to_string(static_cast<int>(box->kind)) + "): " + S(box->text);
+    if (const auto* box = std::get_if<CaptionedBox>(&expected))
+        return "box captioned " + S(box->caption) + ": " + S(box->text);
+    if (std::holds_alternative<Dialog>(expected))
+        return "a modal dialog";
+    if (const auto* input = std::get_if<Input>(&expected))
+        return "input box " + S(input->caption) + ": " + S(input->prompt);
+    if (const auto* folder = std::get_if<Folder>(&expected))
+        return "folder chooser " + S(folder->caption);
+    return "a progress dialog";
+}
+
+template <typename T> std::optional<T> ScriptedDialogs::next(const std::string& shown)
+{
+    if (m_expected.isEmpty()) {
+        ADD_FAILURE() << "unexpected " << shown;
+        return std::nullopt;
+    }
+    const Expected expected = m_expected.takeFirst();
+    if (const T* step = std::get_if<T>(&expected))
+        return *step;
+    ADD_FAILURE() << "expected " << describe(expected) << ", but came " << shown;
+    return std::nullopt;
 }
 
 bool ScriptedDialogs::messageBox(BoxKind kind, const QString& text)
 {
-    if (m_boxes.isEmpty()) {
-        ADD_FAILURE() << "unexpected box (kind " << static_cast<int>(kind) << "): " << text.toStdString();
+    const std::optional<Box> box =
+        next<Box>("box (kind " + std::to_string(static_cast<int>(kind)) + "): " + S(text));
+    if (!box)
         return false;
-    }
-    const Box box = m_boxes.takeFirst();
-    EXPECT_EQ(static_cast<int>(box.kind), static_cast<int>(kind)) << text.toStdString();
-    EXPECT_EQ(box.text.toStdString(), text.toStdString());
-    return box.answer;
+    EXPECT_EQ(static_cast<int>(box->kind), static_cast<int>(kind)) << S(text);
+    EXPECT_EQ(S(box->text), S(text));
+    return box->answer;
+}
+
+void ScriptedDialogs::captionedBox(const QString& caption, const QString& text, BoxIcon icon)
+{
+    const std::optional<CaptionedBox> box =
+        next<CaptionedBox>("box captioned " + S(caption) + ": " + S(text));
+    if (!box)
+        return;
+    EXPECT_EQ(S(box->caption), S(caption));
+    EXPECT_EQ(S(box->text), S(text));
+    EXPECT_EQ(static_cast<int>(box->icon), static_cast<int>(icon)) << S(text);
 }
 
 int ScriptedDialogs::execModal(QDialog& dialog)
 {
-    if (m_dialogs.isEmpty()) {
-        ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
-        return QDialog::Rejected;
-    }
-    return m_dialogs.takeFirst()(dialog);
+    const std::optional<Dialog> expected = next<Dialog>("dialog " + S(dialog.objectName()));
+    return expected ? expected->fn(dialog) : QDialog::Rejected;
+}
+
+std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const QString& prompt,
+                                                 const QString& text, int maxLength)
+{
+    const std::optional<Input> input = next<Input>("input box " + S(caption) + ": " + S(prompt));
+    if (!input)
+        return std::nullopt;
+    EXPECT_EQ(S(input->caption), S(caption));
+    EXPECT_EQ(S(input->prompt), S(prompt));
+    EXPECT_EQ(S(input->text), S(text));
+    EXPECT_EQ(input->maxLength, maxLength);
+    return input->answer;
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(const QString& caption, const QString& startFolder)
+{
+    const std::optional<Folder> folder = next<Folder>("folder chooser " + S(caption));
+    if (!folder)
+        return std::nullopt;
+    EXPECT_EQ(S(folder->caption), S(caption));
+    EXPECT_EQ(S(folder->startFolder), S(startFolder));
+    return folder->answer;
+}
+
+std::unique_ptr<Progress> ScriptedDialogs::progress(const QString& labelText, int maximum)
+{
+    const std::optional<ProgressRun> run = next<ProgressRun>("a progress dialog: " + S(labelText));
+    // The work runs on either way; an unexpected dialog's steps go nowhere.
+    return std::make_unique<ScriptedProgress>(run ? run->log : std::make_shared<ProgressLog>(), labelText,
+                                              maximum, run ? run->cancelAtStep : std::nullopt);
 }
 
 void GuiTest::SetUp()

@@ -10,20 +10,50 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
 
 class TfrmMain;
 
-// Answers the program's boxes and dialogs from a script; a box or dialog the test did not expect, or
-// an expected one that never came, fails the test.
+// What a scripted progress dialog was told: one step per value set, with the label and maximum of the
+// moment, and whether its owner has let go of it.
+struct ProgressStep {
+    QString label;
+    int value = 0;
+    int maximum = 0;
+    bool operator==(const ProgressStep&) const = default;
+};
+struct ProgressLog {
+    QList<ProgressStep> steps;
+    bool closed = false;
+};
+
+// Answers the program's boxes and dialogs from a script, in the order expected; a box or dialog the test
+// did not expect, one of another kind than the next expected, or an expected one that never came, fails
+// the test.
 class ScriptedDialogs : public DialogHandler {
 public:
     void expect(BoxKind kind, const QString& text, bool answer = true);
+    void expectBox(const QString& caption, const QString& text, BoxIcon icon);
     // The next modal dialog is handed to fn, which fills or reads it and returns its result.
     void expectDialog(std::function<int(QDialog&)> fn);
+    // answer: the text entered with OK, or nothing for Cancel.
+    void expectInput(const QString& caption, const QString& prompt, const QString& text, int maxLength,
+                     std::optional<QString> answer);
+    void expectFolder(const QString& caption, const QString& startFolder, std::optional<QString> answer);
+    // With cancelAtStep n, Cancel counts as pressed from the n-th value set (from 1) on.
+    std::shared_ptr<const ProgressLog> expectProgress(std::optional<int> cancelAtStep = std::nullopt);
     void verifyDone();
 
     bool messageBox(BoxKind kind, const QString& text) override;
+    void captionedBox(const QString& caption, const QString& text, BoxIcon icon) override;
     int execModal(QDialog& dialog) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& text,
+                                    int maxLength) override;
+    std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) override;
+    std::unique_ptr<Progress> progress(const QString& labelText, int maximum) override;
 
 private:
     struct Box {
@@ -31,8 +61,37 @@ private:
         QString text;
         bool answer;
     };
-    QList<Box> m_boxes;
-    QList<std::function<int(QDialog&)>> m_dialogs;
+    struct CaptionedBox {
+        QString caption;
+        QString text;
+        BoxIcon icon;
+    };
+    struct Dialog {
+        std::function<int(QDialog&)> fn;
+    };
+    struct Input {
+        QString caption;
+        QString prompt;
+        QString text;
+        int maxLength;
+        std::optional<QString> answer;
+    };
+    struct Folder {
+        QString caption;
+        QString startFolder;
+        std::optional<QString> answer;
+    };
+    struct ProgressRun {
+        std::optional<int> cancelAtStep;
+        std::shared_ptr<ProgressLog> log;
+    };
+    using Expected = std::variant<Box, CaptionedBox, Dialog, Input, Folder, ProgressRun>;
+
+    static std::string describe(const Expected& expected);
+    // The next expected step when it is of kind T; otherwise the test fails and there is none.
+    template <typename T> std::optional<T> next(const std::string& shown);
+
+    QList<Expected> m_expected;
 };
 
 // Runs the application's event loop until the program ends; false when it had not ended after 5 s.

@@ -2,6 +2,7 @@
 
 #include "app/CheckList.h"
 #include "app/DBGrid.h"
+#include "app/DepositPage.h"
 #include "app/uDetail.h"
 #include "app/uMain.h"
 #include "common/Text.h"
@@ -92,11 +93,12 @@ protected:
         main = login();
         ASSERT_NE(main, nullptr);
         showPage(main, 1);
-        list = child<CheckList>(main, QStringLiteral("checkListDeposit"));
-        chkDeposit = child<QCheckBox>(main, QStringLiteral("chkDeposit"));
-        edMount = child<QLineEdit>(main, QStringLiteral("edMount"));
-        edMemo = child<QPlainTextEdit>(main, QStringLiteral("edMemo"));
-        picker = child<QDateEdit>(main, QStringLiteral("depositDatePicker"));
+        page = child<TDepositPage>(main, QStringLiteral("TabSheet1"));
+        list = child<CheckList>(page, QStringLiteral("checkListDeposit"));
+        chkDeposit = child<QCheckBox>(page, QStringLiteral("chkDeposit"));
+        edMount = child<QLineEdit>(page, QStringLiteral("edMount"));
+        edMemo = child<QPlainTextEdit>(page, QStringLiteral("edMemo"));
+        picker = child<QDateEdit>(page, QStringLiteral("depositDatePicker"));
     }
     void tick(std::initializer_list<int> items)
     {
@@ -118,7 +120,7 @@ protected:
     }
     void save()
     {
-        QTest::mouseClick(child<QPushButton>(main, QStringLiteral("btnSaveMoney")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnSaveMoney")), Qt::LeftButton);
     }
     // Answers the confirmation dialog with one of its buttons, after an optional look at it.
     void answer(bool ok, std::function<void(TfrmDetail&)> look = {})
@@ -140,6 +142,7 @@ protected:
     }
 
     TfrmMain* main = nullptr;
+    TDepositPage* page = nullptr;
     CheckList* list = nullptr;
     QCheckBox* chkDeposit = nullptr;
     QLineEdit* edMount = nullptr;
@@ -374,7 +377,9 @@ TEST_F(DepositPageTest, AnErrorAfterTheCommitIsNotReportedAsAFailedSave)
     tick({0});
     enter(QStringLiteral("5"));
     answer(true);
+    // The summary's error is shown where it happened, in the frame; the entry itself is stored.
     dialogs.expect(BoxKind::Exception, QStringLiteral("integer overflow"));
+    dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
     dialogs.verifyDone();
     EXPECT_EQ(S(rows()), "1");
@@ -397,13 +402,13 @@ TEST_F(DepositPageTest, QueryByNameAndWholeDaysIntoTheGrid)
         addDeposit(1, QString::fromUtf8(row.name), Yuan("1234.5"), QString::fromUtf8(row.when),
                    QString::fromUtf8(row.memo), Yuan("-7"));
     open();
-    auto* grid = child<DBGrid>(main, QStringLiteral("DBGrid2"));
-    auto* name = child<QComboBox>(main, QStringLiteral("cbPName"));
-    child<QDateEdit>(main, QStringLiteral("dtPicker"))->setDate(QDate(2026, 12, 1));
-    child<QDateEdit>(main, QStringLiteral("dtPicker2"))->setDate(QDate(2026, 12, 10));
+    auto* grid = child<DBGrid>(page, QStringLiteral("DBGrid2"));
+    auto* name = child<QComboBox>(page, QStringLiteral("cbPName"));
+    child<QDateEdit>(page, QStringLiteral("dtPicker"))->setDate(QDate(2026, 12, 1));
+    child<QDateEdit>(page, QStringLiteral("dtPicker2"))->setDate(QDate(2026, 12, 10));
     auto shown = [&](const char* filter) {
         name->setEditText(QString::fromUtf8(filter));
-        QTest::mouseClick(child<QPushButton>(main, QStringLiteral("btnQuery")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnQuery")), Qt::LeftButton);
         QStringList memos;
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             memos << grid->model()->index(row, 4).data().toString();
@@ -431,7 +436,7 @@ TEST_F(DepositPageTest, QueryByNameAndWholeDaysIntoTheGrid)
 TEST_F(DepositPageTest, PageAsDesigned)
 {
     open();
-    EXPECT_EQ(S(child<QPlainTextEdit>(main, QStringLiteral("Memo_Deposit"))->toPlainText()),
+    EXPECT_EQ(S(child<QPlainTextEdit>(page, QStringLiteral("Memo_Deposit"))->toPlainText()),
               "操作步骤(带*号为必填项)：\n"
               "1.选中缴费人员,缴费金额不同的人必须分批操作\n"
               "2.录入单人缴费金额,假设录入金额100元并选中了5个缴\n"
@@ -439,11 +444,10 @@ TEST_F(DepositPageTest, PageAsDesigned)
               "3.选择缴费日期,默认当前日期\n"
               "4.如果金额为负(主要用于纠正缴费错误),必须录入备注\n"
               "5.点<缴费>按钮");
-    EXPECT_TRUE(child<QPlainTextEdit>(main, QStringLiteral("Memo_Deposit"))->isReadOnly());
-    EXPECT_EQ(S(child<QPushButton>(main, QStringLiteral("btnSaveMoney"))->text()), "缴费(&S)");
-    EXPECT_EQ(S(child<QPushButton>(main, QStringLiteral("btnQuery"))->text()), "查询(&Q)");
+    EXPECT_TRUE(child<QPlainTextEdit>(page, QStringLiteral("Memo_Deposit"))->isReadOnly());
+    EXPECT_EQ(S(child<QPushButton>(page, QStringLiteral("btnSaveMoney"))->text()), "缴费(&S)");
+    EXPECT_EQ(S(child<QPushButton>(page, QStringLiteral("btnQuery"))->text()), "查询(&Q)");
     // Every control of the page lies inside the fixed window, none cut off at its edge.
-    QWidget* page = child<QWidget>(main, QStringLiteral("TabSheet1"));
     for (const char* name :
          {"checkListDeposit", "chkDeposit", "edMount", "depositDatePicker", "edMemo", "btnSaveMoney",
           "Memo_Deposit", "cbPName", "dtPicker", "dtPicker2", "btnQuery", "DBGrid2"}) {

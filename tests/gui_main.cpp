@@ -1,6 +1,9 @@
 #include "GuiFixture.h"
 
 #include "app/CheckList.h"
+#include "app/ConsumePage.h"
+#include "app/DepositPage.h"
+#include "app/OtherPage.h"
 #include "app/uMain.h"
 
 #include <QCheckBox>
@@ -44,35 +47,46 @@ TEST_F(MainWindowTest, FrameAsDesigned)
     EXPECT_EQ(main->size(), QSize(940, 519));
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
     auto* pages = child<QTabWidget>(main, QStringLiteral("PageControl1"));
-    QStringList captions, names;
+    QStringList captions, names, classes;
     for (int i = 0; i < pages->count(); ++i) {
         captions << pages->tabText(i);
         names << pages->widget(i)->objectName();
+        classes << QString::fromLatin1(pages->widget(i)->metaObject()->className());
     }
     EXPECT_EQ(captions.join(u'|').toStdString(), "消费登记|缴费登记|人员维护|查询|其它|关于");
     EXPECT_EQ(names.join(u'|').toStdString(), "TabSheet2|TabSheet1|TabSheet3|TabSheet8|TabSheet4|TabSheet5");
+    EXPECT_EQ(classes.join(u'|').toStdString(),
+              "TConsumePage|TDepositPage|TMemberPage|TQueryPage|TOtherPage|TAboutPage");
     EXPECT_EQ(pages->currentIndex(), 0);
-    EXPECT_EQ(label("labelVersion").toStdString(), "1.0.1.12");
     EXPECT_EQ(child<QStatusBar>(main, QStringLiteral("StatusBar1"))->height(), 19);
 
+    EXPECT_EQ(child<QLabel>(child<QWidget>(main, QStringLiteral("TabSheet5")), QStringLiteral("labelVersion"))
+                  ->text()
+                  .toStdString(),
+              "1.0.1.12");
+
+    // Each picker on its own page.
     const QDate today(2026, 12, 16);
     const struct {
+        const char* page;
         const char* picker;
         QDate date;
     } dates[] = {
-        {"consumeDatePicker", today},
-        {"depositDatePicker", today},
-        {"datePicker", today.addDays(-30)},
-        {"datePicker2", today},
-        {"dtPicker", today.addDays(-30)},
-        {"dtPicker2", today},
-        {"dpConsume1", today.addDays(-30)},
-        {"dpConsume2", today},
-        {"DateTimePicker1", today.addDays(-30)},
-        {"DateTimePicker2", today},
+        {"TabSheet2", "consumeDatePicker", today},
+        {"TabSheet1", "depositDatePicker", today},
+        {"TabSheet2", "datePicker", today.addDays(-30)},
+        {"TabSheet2", "datePicker2", today},
+        {"TabSheet1", "dtPicker", today.addDays(-30)},
+        {"TabSheet1", "dtPicker2", today},
+        {"TabSheet3", "dpConsume1", today.addDays(-30)},
+        {"TabSheet3", "dpConsume2", today},
+        {"TabSheet4", "DateTimePicker1", today.addDays(-30)},
+        {"TabSheet4", "DateTimePicker2", today},
     };
-    for (const auto& d : dates)
-        EXPECT_EQ(child<QDateEdit>(main, QString::fromLatin1(d.picker))->date(), d.date) << d.picker;
+    for (const auto& d : dates) {
+        QWidget* page = child<QWidget>(main, QString::fromLatin1(d.page));
+        EXPECT_EQ(child<QDateEdit>(page, QString::fromLatin1(d.picker))->date(), d.date) << d.picker;
+    }
 }
 
 TEST_F(MainWindowTest, SummaryBar)
@@ -111,7 +125,7 @@ TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)
     ASSERT_NE(main, nullptr);
     const QString ids = QString::number(a) + u',' + QString::number(c);
     EXPECT_EQ(items("checkListConsume").join(u','), QStringLiteral("甲,丙"));
-    EXPECT_EQ(main->consumeMemberIds.join(u','), ids);
+    EXPECT_EQ(child<TConsumePage>(main, QStringLiteral("TabSheet2"))->consumeMemberIds.join(u','), ids);
     EXPECT_EQ(comboItems("cbPayer").join(u','), QStringLiteral(",甲,丙"));
     EXPECT_EQ(comboItems("cbCName").join(u','), QStringLiteral(",甲,丙"));
     EXPECT_EQ(label("Label_QianFei").toStdString(), "￥5.00") << "a suspended member still counts";
@@ -120,11 +134,11 @@ TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)
     EXPECT_EQ(child<CheckList>(main, QStringLiteral("checkListDeposit"))->count(), 0);
     showPage(1);
     EXPECT_EQ(items("checkListDeposit").join(u','), QStringLiteral("甲,丙"));
-    EXPECT_EQ(main->depositMemberIds.join(u','), ids);
+    EXPECT_EQ(child<TDepositPage>(main, QStringLiteral("TabSheet1"))->depositMemberIds.join(u','), ids);
     EXPECT_EQ(comboItems("cbPName").join(u','), QStringLiteral(",甲,丙"));
     showPage(4);
     EXPECT_EQ(items("checkListAcnt").join(u','), QStringLiteral("甲,丙"));
-    EXPECT_EQ(main->mailMemberIds.join(u','), ids);
+    EXPECT_EQ(child<TOtherPage>(main, QStringLiteral("TabSheet4"))->mailMemberIds.join(u','), ids);
 }
 
 TEST_F(MainWindowTest, NoMembersLeavesOnlyTheEmptyComboItems)

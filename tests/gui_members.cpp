@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "app/DBGrid.h"
+#include "app/MemberPage.h"
 #include "app/uAddPerson.h"
 #include "app/uMain.h"
 
@@ -18,9 +19,10 @@ protected:
         main = login();
         ASSERT_NE(main, nullptr);
         showPage(main, 2);
-        grid = child<DBGrid>(main, QStringLiteral("DBGrid1"));
+        page = child<TMemberPage>(main, QStringLiteral("TabSheet3"));
+        grid = child<DBGrid>(page, QStringLiteral("DBGrid1"));
     }
-    void click(const char* button) { child<QPushButton>(main, QString::fromLatin1(button))->click(); }
+    void click(const char* button) { child<QPushButton>(page, QString::fromLatin1(button))->click(); }
     // Answers the member dialog: checks its caption and boxes, types into them, closes it.
     void answerDialog(const char* caption, QString name, QString mail, bool ok, const char* shownName = "",
                       const char* shownMail = "")
@@ -43,10 +45,12 @@ protected:
             names << cell(grid, row, 0);
         return names.join(u',');
     }
+    // A label of the page, or of the frame's summary bar.
     QString text(const char* name) { return child<QLabel>(main, QString::fromLatin1(name))->text(); }
-    QString suspendCaption() { return child<QPushButton>(main, QStringLiteral("btnSuspend"))->text(); }
+    QString suspendCaption() { return child<QPushButton>(page, QStringLiteral("btnSuspend"))->text(); }
 
     TfrmMain* main = nullptr;
+    TMemberPage* page = nullptr;
     DBGrid* grid = nullptr;
 };
 
@@ -171,14 +175,14 @@ TEST_F(MemberPageTest, FiltersNarrowTheGridAndANewMemberMayNotShow)
     addMember(QStringLiteral("张三"), Money(), QStringLiteral("zs@a.com"));
     addMember(QStringLiteral("李四"), Money(), QStringLiteral("ls@b.com"));
     open();
-    child<QLineEdit>(main, QStringLiteral("edName"))->setText(QStringLiteral(" 张 "));
+    child<QLineEdit>(page, QStringLiteral("edName"))->setText(QStringLiteral(" 张 "));
     click("btnQueryPerson");
     EXPECT_EQ(gridNames().toStdString(), "张三");
     answerDialog("增加人员", QStringLiteral("王五"), QString(), true);
     click("btnAdd");
     EXPECT_EQ(gridNames().toStdString(), "张三");
-    child<QLineEdit>(main, QStringLiteral("edName"))->setText(QStringLiteral("  "));
-    child<QLineEdit>(main, QStringLiteral("edMail"))->setText(QStringLiteral("b.com"));
+    child<QLineEdit>(page, QStringLiteral("edName"))->setText(QStringLiteral("  "));
+    child<QLineEdit>(page, QStringLiteral("edMail"))->setText(QStringLiteral("b.com"));
     click("btnQueryPerson");
     EXPECT_EQ(gridNames().toStdString(), "李四");
 }
@@ -198,8 +202,8 @@ TEST_F(MemberPageTest, StatementPanelFollowsMemberAndDates)
                QStringLiteral("1"));
     open();
 
-    auto* shares = child<DBGrid>(main, QStringLiteral("DBGrid4"));
-    auto* deposits = child<DBGrid>(main, QStringLiteral("DBGrid5"));
+    auto* shares = child<DBGrid>(page, QStringLiteral("DBGrid4"));
+    auto* deposits = child<DBGrid>(page, QStringLiteral("DBGrid5"));
     EXPECT_EQ(text("labelConsumeTotal").toStdString(), "￥1,234.50");
     EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥100.00");
     ASSERT_EQ(shares->model()->rowCount(), 3);
@@ -214,16 +218,16 @@ TEST_F(MemberPageTest, StatementPanelFollowsMemberAndDates)
     EXPECT_EQ(colour(1).value<QColor>(), QColor(240, 224, 0));
     EXPECT_EQ(colour(2).value<QColor>(), QColor(255, 0, 0));
 
-    child<QDateEdit>(main, QStringLiteral("dpConsume1"))->setDate(QDate(2026, 11, 1));
+    child<QDateEdit>(page, QStringLiteral("dpConsume1"))->setDate(QDate(2026, 11, 1));
     EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥99.50");
     EXPECT_EQ(deposits->model()->rowCount(), 2);
-    child<QDateEdit>(main, QStringLiteral("dpConsume2"))->setDate(QDate(2026, 10, 31));
+    child<QDateEdit>(page, QStringLiteral("dpConsume2"))->setDate(QDate(2026, 10, 31));
     EXPECT_EQ(text("labelConsumeTotal").toStdString(), "￥0.00");
     EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥0.00");
     EXPECT_EQ(shares->model()->rowCount(), 0);
     EXPECT_EQ(deposits->model()->rowCount(), 0);
 
-    child<QDateEdit>(main, QStringLiteral("dpConsume2"))->setDate(QDate(2026, 12, 16));
+    child<QDateEdit>(page, QStringLiteral("dpConsume2"))->setDate(QDate(2026, 12, 16));
     grid->setCurrentIndex(grid->model()->index(1, 0));
     EXPECT_EQ(text("labelConsumeTotal").toStdString(), "￥1,234.50");
     EXPECT_EQ(text("labelDepositTotal").toStdString(), "￥9.00");

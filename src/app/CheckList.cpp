@@ -1,5 +1,9 @@
 #include "CheckList.h"
 
+#include "members/Members.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -54,4 +58,29 @@ void CheckList::resizeEvent(QResizeEvent* event)
         const int width = (viewport()->width() - 2) / m_columns;
         setGridSize(QSize(qMax(width, 20), fontMetrics().height() + 4));
     }
+}
+
+void FillPickList(const QVector<MemberItem>& members, QStringList& ids, CheckList* list,
+                  const QList<QComboBox*>& combos, QCheckBox* selectAll)
+{
+    ids.clear();
+    list->clear();
+    for (QComboBox* combo : combos) {
+        combo->clear();
+        combo->addItem(QString());
+    }
+    for (const MemberItem& member : members) {
+        ids.append(QString::number(member.id));
+        list->addName(member.name);
+        for (QComboBox* combo : combos)
+            combo->addItem(member.name);
+    }
+    selectAll->setChecked(false);
+}
+
+void ApplySelectAll(QCheckBox* box, CheckList* list)
+{
+    const bool ticked = box->isChecked();
+    box->setText(ticked ? QStringLiteral("全不选") : QStringLiteral("全选"));
+    list->setAllChecked(ticked);
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QListWidget>
+#include <QStringList>
+#include <QVector>
+
+class QCheckBox;
+class QComboBox;
+struct MemberItem;
 
 // A list of check boxes laid out in columns, one item per member.
 class CheckList : public QListWidget {
@@ -20,3 +27,12 @@ protected:
 private:
     int m_columns;
 };
+
+// Refills a member pick list: the parallel ids (entry i belongs to item i), the check-list, and each combo
+// box with an empty first item before the names; last, the list's select-all box is unticked.
+void FillPickList(const QVector<MemberItem>& members, QStringList& ids, CheckList* list,
+                  const QList<QComboBox*>& combos, QCheckBox* selectAll);
+
+// The select-all box's handler. Ticked: "全不选" and every item ticked; unticked: "全选" and every item
+// unticked.
+void ApplySelectAll(QCheckBox* box, CheckList* list);

@@ -5,6 +5,28 @@
 #include "store/Query.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// A row with a colour of its own keeps it while it is the current or a selected row: the style draws
+// selected text in the highlighted-text colour, so that colour becomes the row's. The background stays
+// the grid's, selection highlight included.
+class RowColourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (colour.canConvert<QBrush>())
+            option->palette.setBrush(QPalette::HighlightedText, qvariant_cast<QBrush>(colour));
+    }
+};
+
+} // namespace
 
 std::optional<QColor> ReversalFlagColour(const QString& flag)
 {
@@ -117,6 +139,7 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent), m_mod
 {
     setObjectName(name);
     setModel(m_model);
+    setItemDelegate(new RowColourDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(18);

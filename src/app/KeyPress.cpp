@@ -1,9 +1,11 @@
 #include "KeyPress.h"
 
 #include "Guard.h"
+#include "transactions/AmountFilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QWidget>
 
@@ -47,4 +49,11 @@ void OnKeyPress(QWidget* box, std::function<void(QChar& key)> handler)
 {
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->installEventFilter(new KeyPressFilter(box, std::move(handler)));
+}
+
+void FilterAmountKey(const QLineEdit* box, QChar& key)
+{
+    const int start = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+    if (!AmountKeyPasses(box->text(), start, box->selectionLength(), key))
+        key = QChar();
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextDocument>
 
 QDateEdit* MakeDatePicker(const QString& name, QWidget* parent)
@@ -18,6 +19,14 @@ QDateEdit* MakeDatePicker(const QString& name, QWidget* parent)
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(ShortDateFormat());
     return picker;
+}
+
+void SetPickerDates(std::initializer_list<std::pair<QDateEdit*, QDate>> dates)
+{
+    for (const auto& [picker, date] : dates) {
+        const QSignalBlocker quiet(picker);
+        picker->setDate(date);
+    }
 }
 
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)

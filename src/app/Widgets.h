@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +17,8 @@ class QWidget;
 
 // Small factories for the controls every page uses; each control gets its design name as object name.
 QDateEdit* MakeDatePicker(const QString& name, QWidget* parent);
+// Gives date pickers their values; setting a value in code runs none of the pickers' change handlers.
+void SetPickerDates(std::initializer_list<std::pair<QDateEdit*, QDate>> dates);
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
 QLabel* MakeLabel(const QString& text, QWidget* parent, const QString& name = {});
 // A label with the red "*" of a required input after it.

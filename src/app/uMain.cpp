@@ -1,9 +1,13 @@
 #include "uMain.h"
 
-#include "CheckList.h"
+#include "AboutPage.h"
+#include "ConsumePage.h"
+#include "DepositPage.h"
 #include "Fonts.h"
 #include "Guard.h"
-#include "Widgets.h"
+#include "MemberPage.h"
+#include "OtherPage.h"
+#include "QueryPage.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "common/Version.h"
@@ -11,49 +15,14 @@
 #include "uDM.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-void FillPickList(Query& query, QStringList& ids, CheckList* list, const QList<QComboBox*>& combos,
-                  QCheckBox* selectAll)
-{
-    const QVector<MemberItem> members = ActiveMembers(query);
-    ids.clear();
-    list->clear();
-    for (QComboBox* combo : combos) {
-        combo->clear();
-        combo->addItem(QString());
-    }
-    for (const MemberItem& member : members) {
-        ids.append(QString::number(member.id));
-        list->addName(member.name);
-        for (QComboBox* combo : combos)
-            combo->addItem(member.name);
-    }
-    selectAll->setChecked(false);
-}
-
-// Ticked: "全不选" and every item ticked; unticked: "全选" and every item unticked.
-void ApplySelectAll(QCheckBox* box, CheckList* list)
-{
-    const bool ticked = box->isChecked();
-    box->setText(ticked ? QStringLiteral("全不选") : QStringLiteral("全选"));
-    list->setAllChecked(ticked);
-}
-
-} // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -72,26 +41,26 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    struct PageDef {
-        const char16_t* name;
+    TabSheet2 = new TConsumePage(PageControl1);
+    TabSheet1 = new TDepositPage(PageControl1);
+    TabSheet3 = new TMemberPage(PageControl1);
+    TabSheet8 = new TQueryPage(PageControl1);
+    TabSheet4 = new TOtherPage(PageControl1);
+    TabSheet5 = new TAboutPage(PageControl1);
+    const struct {
+        QWidget* page;
         const char16_t* caption;
         QStyle::StandardPixmap icon;
-        void (TfrmMain::*build)(QWidget*);
+    } pages[] = {
+        {TabSheet2, u"消费登记", QStyle::SP_FileDialogListView},
+        {TabSheet1, u"缴费登记", QStyle::SP_DialogSaveButton},
+        {TabSheet3, u"人员维护", QStyle::SP_DirHomeIcon},
+        {TabSheet8, u"查询", QStyle::SP_FileDialogContentsView},
+        {TabSheet4, u"其它", QStyle::SP_FileDialogDetailedView},
+        {TabSheet5, u"关于", QStyle::SP_MessageBoxInformation},
     };
-    const PageDef pages[] = {
-        {u"TabSheet2", u"消费登记", QStyle::SP_FileDialogListView, &TfrmMain::buildConsumePage},
-        {u"TabSheet1", u"缴费登记", QStyle::SP_DialogSaveButton, &TfrmMain::buildDepositPage},
-        {u"TabSheet3", u"人员维护", QStyle::SP_DirHomeIcon, &TfrmMain::buildMemberPage},
-        {u"TabSheet8", u"查询", QStyle::SP_FileDialogContentsView, &TfrmMain::buildQueryPage},
-        {u"TabSheet4", u"其它", QStyle::SP_FileDialogDetailedView, &TfrmMain::buildOtherPage},
-        {u"TabSheet5", u"关于", QStyle::SP_MessageBoxInformation, &TfrmMain::buildAboutPage},
-    };
-    for (const PageDef& def : pages) {
-        auto* page = new QWidget(PageControl1);
-        page->setObjectName(QString::fromUtf16(def.name));
-        (this->*def.build)(page);
-        PageControl1->addTab(page, style()->standardIcon(def.icon), QString::fromUtf16(def.caption));
-    }
+    for (const auto& def : pages)
+        PageControl1->addTab(def.page, style()->standardIcon(def.icon), QString::fromUtf16(def.caption));
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
@@ -111,12 +80,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(statusBar1);
 
     // Creation, in order: version, the consumption pick list, the default dates, page 0.
-    labelVersion->setText(GetFileVersionString(QCoreApplication::applicationFilePath()));
+    TabSheet5->setVersion(GetFileVersionString(QCoreApplication::applicationFilePath()));
     LoadConsumeMembers();
     SetDefaultDates();
     PageControl1->setCurrentIndex(0);
     // Connected after page 0 was made active, so making it active ran no page-change handling.
     ConnectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    ConnectGuarded(TabSheet1, &TDepositPage::committed, this, [this] { RefreshSummary(); });
+    ConnectGuarded(TabSheet3, &TMemberPage::committed, this, [this] { RefreshSummary(); });
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -182,14 +153,13 @@ void TfrmMain::PageControl1Change()
     switch (PageControl1->currentIndex()) {
     case 0:
         LoadConsumeMembers();
-        chkPayDepFlag->setChecked(false);
-        chkPayDepFlag->setEnabled(false);
+        TabSheet2->resetPayDepFlag();
         break;
     case 1:
         LoadDepositMembers();
         break;
     case 2:
-        QueryMembers();
+        TabSheet3->QueryMembers();
         break;
     case 4:
         LoadMailMembers();
@@ -209,50 +179,24 @@ void TfrmMain::RefreshSummary()
 
 void TfrmMain::LoadConsumeMembers()
 {
-    FillPickList(DataModule1->query1, consumeMemberIds, checkListConsume, {cbCName, cbPayer}, chkConsume);
+    TabSheet2->setConsumeMembers(ActiveMembers(DataModule1->query1));
 }
 
 void TfrmMain::LoadDepositMembers()
 {
-    FillPickList(DataModule1->query1, depositMemberIds, checkListDeposit, {cbPName}, chkDeposit);
+    TabSheet1->setDepositMembers(ActiveMembers(DataModule1->query1));
 }
 
 void TfrmMain::LoadMailMembers()
 {
-    FillPickList(DataModule1->query1, mailMemberIds, checkListAcnt, {}, chkAccount);
+    TabSheet4->setMailMembers(ActiveMembers(DataModule1->query1));
 }
 
 void TfrmMain::SetDefaultDates()
 {
     const QDate today = Clock::today();
-    const QDate monthAgo = today.addDays(-30);
-    const std::pair<QDateEdit*, QDate> starts[] = {
-        {consumeDatePicker, today},  {depositDatePicker, today}, {datePicker, monthAgo}, {datePicker2, today},
-        {dtPicker, monthAgo},        {dtPicker2, today},         {dpConsume1, monthAgo}, {dpConsume2, today},
-        {DateTimePicker1, monthAgo}, {DateTimePicker2, today},
-    };
-    for (const auto& [picker, date] : starts) {
-        const QSignalBlocker quiet(picker);
-        picker->setDate(date);
-    }
-}
-
-void TfrmMain::chkConsumeClick()
-{
-    ApplySelectAll(chkConsume, checkListConsume);
-}
-
-void TfrmMain::chkDepositClick()
-{
-    ApplySelectAll(chkDeposit, checkListDeposit);
-}
-
-void TfrmMain::chkAccountClick()
-{
-    ApplySelectAll(chkAccount, checkListAcnt);
-}
-
-void TfrmMain::chkQianFeiClick()
-{
-    ApplySelectAll(chkQianFei, checkList3);
+    TabSheet2->setDefaultDates(today);
+    TabSheet1->setDefaultDates(today);
+    TabSheet3->setDefaultDates(today);
+    TabSheet4->setDefaultDates(today);
 }

@@ -1,5 +1,4 @@
-// The deposit page: entry above, the deposit query below.
-#include "uMain.h"
+#include "DepositPage.h"
 
 #include "CheckList.h"
 #include "DBGrid.h"
@@ -9,6 +8,7 @@
 #include "Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
+#include "members/Members.h"
 #include "transactions/AmountFilter.h"
 #include "transactions/Deposit.h"
 #include "uDM.h"
@@ -28,11 +28,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-void TfrmMain::buildDepositPage(QWidget* page)
+TDepositPage::TDepositPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(page);
+    setObjectName(QStringLiteral("TabSheet1"));
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* entry = new QGroupBox(QStringLiteral("缴费登记"), page);
+    auto* entry = new QGroupBox(QStringLiteral("缴费登记"), this);
     auto* entryLayout = new QHBoxLayout(entry);
 
     auto* members = new QGridLayout;
@@ -73,7 +74,7 @@ void TfrmMain::buildDepositPage(QWidget* page)
     entryLayout->addWidget(Memo_Deposit);
     layout->addWidget(entry, 1);
 
-    auto* queryTabs = new QTabWidget(page);
+    auto* queryTabs = new QTabWidget(this);
     auto* queryTab = new QWidget(queryTabs);
     auto* queryLayout = new QHBoxLayout(queryTab);
     auto* conditions = new QGroupBox(QStringLiteral("查询条件"), queryTab);
@@ -112,19 +113,27 @@ void TfrmMain::buildDepositPage(QWidget* page)
     ConnectGuarded(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
 }
 
-void TfrmMain::FilterAmountKey(const QLineEdit* box, QChar& key)
+void TDepositPage::setDepositMembers(const QVector<MemberItem>& members)
 {
-    const int start = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
-    if (!AmountKeyPasses(box->text(), start, box->selectionLength(), key))
-        key = QChar();
+    FillPickList(members, depositMemberIds, checkListDeposit, {cbPName}, chkDeposit);
 }
 
-void TfrmMain::edMountKeyPress(QChar& key)
+void TDepositPage::setDefaultDates(const QDate& today)
+{
+    SetPickerDates({{depositDatePicker, today}, {dtPicker, today.addDays(-30)}, {dtPicker2, today}});
+}
+
+void TDepositPage::chkDepositClick()
+{
+    ApplySelectAll(chkDeposit, checkListDeposit);
+}
+
+void TDepositPage::edMountKeyPress(QChar& key)
 {
     FilterAmountKey(edMount, key);
 }
 
-void TfrmMain::btnSaveMoneyClick()
+void TDepositPage::btnSaveMoneyClick()
 {
     const QString amountText = edMount->text();
     if (TrimText(amountText).isEmpty()) {
@@ -179,11 +188,11 @@ void TfrmMain::btnSaveMoneyClick()
     edMemo->clear();
     checkListDeposit->setAllChecked(false);
     chkDeposit->setChecked(false);
-    RefreshSummary();
+    Q_EMIT committed();
     Dialogs::information(QStringLiteral("保存成功"));
 }
 
-void TfrmMain::btnQueryClick()
+void TDepositPage::btnQueryClick()
 {
     OpenDepositQuery(*queryDeposit, cbPName->currentText(), dtPicker->date(), dtPicker2->date());
 }

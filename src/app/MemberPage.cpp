@@ -1,5 +1,4 @@
-// The member page: search and maintenance above, the member grid, the member's statement below.
-#include "uMain.h"
+#include "MemberPage.h"
 
 #include "DBGrid.h"
 #include "Dialogs.h"
@@ -22,12 +21,13 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-void TfrmMain::buildMemberPage(QWidget* page)
+TMemberPage::TMemberPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(page);
+    setObjectName(QStringLiteral("TabSheet3"));
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
-    auto* details = new QGroupBox(QStringLiteral("详细信息"), page);
+    auto* details = new QGroupBox(QStringLiteral("详细信息"), this);
     auto* band = new QHBoxLayout(details);
     edName = new QLineEdit(details);
     edName->setObjectName(QStringLiteral("edName"));
@@ -53,7 +53,7 @@ void TfrmMain::buildMemberPage(QWidget* page)
     queryPDeposit = new Query(DataModule1->connection, this);
     queryPDeposit->setObjectName(QStringLiteral("queryPDeposit"));
 
-    auto* splitter = new QSplitter(Qt::Vertical, page);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
     DBGrid1 = new DBGrid(QStringLiteral("DBGrid1"), splitter);
     DBGrid1->bind(queryPerson,
                   {{QStringLiteral("P_NAME"), QStringLiteral("姓名"), 120},
@@ -127,17 +127,22 @@ void TfrmMain::buildMemberPage(QWidget* page)
     ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
 }
 
-void TfrmMain::QueryMembers()
+void TMemberPage::setDefaultDates(const QDate& today)
+{
+    SetPickerDates({{dpConsume1, today.addDays(-30)}, {dpConsume2, today}});
+}
+
+void TMemberPage::QueryMembers()
 {
     OpenMembers(*queryPerson, TrimText(edName->text()), TrimText(edMail->text()));
 }
 
-void TfrmMain::btnQueryPersonClick()
+void TMemberPage::btnQueryPersonClick()
 {
     QueryMembers();
 }
 
-void TfrmMain::btnAddClick()
+void TMemberPage::btnAddClick()
 {
     TfrmAddPerson frmAddPerson(this);
     frmAddPerson.setWindowTitle(QStringLiteral("增加人员"));
@@ -152,7 +157,7 @@ void TfrmMain::btnAddClick()
     QueryMembers();
 }
 
-void TfrmMain::btnModifyClick()
+void TMemberPage::btnModifyClick()
 {
     if (queryPerson->isEmpty())
         return;
@@ -168,7 +173,7 @@ void TfrmMain::btnModifyClick()
     QueryMembers();
 }
 
-void TfrmMain::btnDeleteClick()
+void TMemberPage::btnDeleteClick()
 {
     if (!Dialogs::confirm(QStringLiteral("确定要删除吗?")))
         return;
@@ -177,10 +182,10 @@ void TfrmMain::btnDeleteClick()
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     DeleteMember(DataModule1->query2, id);
     QueryMembers();
-    RefreshSummary();
+    Q_EMIT committed();
 }
 
-void TfrmMain::btnSuspendClick()
+void TMemberPage::btnSuspendClick()
 {
     const bool suspending = btnSuspend->text() == QStringLiteral("停用");
     if (!Dialogs::confirm(suspending ? QStringLiteral("确定要停用吗?") : QStringLiteral("确定要启用吗?")))
@@ -195,14 +200,14 @@ void TfrmMain::btnSuspendClick()
     QueryMembers();
 }
 
-void TfrmMain::queryPersonAfterScroll()
+void TMemberPage::queryPersonAfterScroll()
 {
     const bool suspended = !queryPerson->fieldText(QStringLiteral("CLOSE_DATE")).isEmpty();
     btnSuspend->setText(suspended ? QStringLiteral("启用") : QStringLiteral("停用"));
     ShowMemberStatement();
 }
 
-void TfrmMain::ShowMemberStatement()
+void TMemberPage::ShowMemberStatement()
 {
     if (queryPerson->isEmpty())
         return;
@@ -213,17 +218,17 @@ void TfrmMain::ShowMemberStatement()
     labelDepositTotal->setText(FormatMoney(OpenMemberDeposits(*queryPDeposit, id, from, to)));
 }
 
-void TfrmMain::dpConsume1Change()
+void TMemberPage::dpConsume1Change()
 {
     ShowMemberStatement();
 }
 
-void TfrmMain::dpConsume2Change()
+void TMemberPage::dpConsume2Change()
 {
     ShowMemberStatement();
 }
 
-std::optional<QColor> TfrmMain::DBGrid4DrawColumnCell(int row) const
+std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const
 {
     return ReversalFlagColour(
         queryPConsume->textAt(row, queryPConsume->fieldIndex(QStringLiteral("F_FLAG"))));
