@@ -84,7 +84,7 @@ def main():
         def authenticator(server, session, envelope, mechanism, data):
             ok = (mechanism == "LOGIN" and data.login == args.login.encode()
                   and data.password == args.password.encode())
-            return AuthResult(success=ok)
+            return AuthResult(success=ok, handled=False)
 
         options = {"authenticator": authenticator, "auth_required": True, "auth_require_tls": False}
     controller = Controller(Keeper(args.folder), hostname="127.0.0.1", port=free_port(), **options)
