@@ -23,7 +23,7 @@ ScopedSettingsFolder::~ScopedSettingsFolder()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
 }
 
-void ScopedSettingsFolder::setValue(const QString& key, const QString& value)
+void ScopedSettingsFolder::setValue(const QString& key, const QString& value) const
 {
     QSettings settings(QStringLiteral("Potkit"), QStringLiteral("Potkit"));
     settings.setValue(key, value);

@@ -19,7 +19,7 @@ public:
     ScopedSettingsFolder();
     ~ScopedSettingsFolder();
     QString path() const { return m_dir.path(); }
-    void setValue(const QString& key, const QString& value);
+    void setValue(const QString& key, const QString& value) const;
 
 private:
     QTemporaryDir m_dir;

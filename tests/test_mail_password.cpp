@@ -1,11 +1,11 @@
 #include "Fixture.h"
+#include "MailServers.h"
 
 #include "mail/MailAccount.h"
 #include "mail/ProtectedPassword.h"
 #include "store/Settings.h"
 
 #include <QFile>
-#include <QSettings>
 
 #include <stdexcept>
 
@@ -28,8 +28,9 @@ protected:
 TEST_F(PasswordTest, ProtectedValuesRoundTripAndNeverHoldThePassword)
 {
     const QString longest = QString(kMaxProtectedPasswordBytes - 3, u'x') + QStringLiteral("密");
-    for (const QString& plain :
-         {QString(), QStringLiteral("secret"), QStringLiteral(" 密码 with blanks "), longest}) {
+    EXPECT_EQ(S(ProtectPassword(QString(), keyFile())), "") << "an empty password is saved as an empty value";
+    EXPECT_FALSE(QFile::exists(keyFile()));
+    for (const QString& plain : {QStringLiteral("secret"), QStringLiteral(" 密码 with blanks "), longest}) {
         const QString stored = ProtectPassword(plain, keyFile());
         EXPECT_TRUE(stored.startsWith(kProtectedPrefix.toString())) << S(stored);
         EXPECT_LE(stored.size(), 255) << "must fit CFG_VALUE";
@@ -150,13 +151,10 @@ TEST(MailAccountCheck, ReportsEveryFailingCheckInOrder)
 
 TEST(MailSettings, KeyFileAndCertificateSettingLiveInTheUserSettingsFolder)
 {
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    EXPECT_EQ(S(MailKeyFilePath()), S(config.filePath(QStringLiteral("Potkit/mail.key"))));
+    const ScopedSettingsFolder config;
+    EXPECT_EQ(S(MailKeyFilePath()), S(config.path() + QStringLiteral("/Potkit/mail.key")));
     EXPECT_EQ(S(MailCaCertificatesFile()), "");
-    QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit"))
-        .setValue(QStringLiteral("mail/caCertificates"), QStringLiteral("/etc/ca/我的.pem"));
+    config.setValue(QStringLiteral("mail/caCertificates"), QStringLiteral("/etc/ca/我的.pem"));
     EXPECT_EQ(S(MailCaCertificatesFile()), "/etc/ca/我的.pem");
 }
 

@@ -87,6 +87,9 @@ QString MailKeyFilePath()
 
 QString ProtectPassword(const QString& plain, const QString& keyFile)
 {
+    // Empty settings are saved as empty values; there is nothing to hide and no key is made for it.
+    if (plain.isEmpty())
+        return {};
     InitSodium();
     QByteArray utf8 = plain.toUtf8();
     const Wiped wipeUtf8(utf8);

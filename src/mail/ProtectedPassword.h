@@ -12,9 +12,9 @@ inline constexpr int kMaxProtectedPasswordBytes = 127;
 // "mail.key" in the settings folder.
 QString MailKeyFilePath();
 
-// The stored form of a password. Creates the key file on first use. Throws std::runtime_error when the
-// key file cannot be made or read, or the password is too long to store; the text never holds the
-// password.
+// The stored form of a password (empty text for an empty one). Creates the key file on first use. Throws
+// std::runtime_error when the key file cannot be made or read, or the password is too long to store; the text
+// never holds the password.
 QString ProtectPassword(const QString& plain, const QString& keyFile = MailKeyFilePath());
 
 // The password of a stored value. A value without the prefix is a plain password written earlier and
