@@ -167,12 +167,19 @@ void SmtpClient::connectTo(const QString& host, quint16 port)
         abort();
         throw MailError(text);
     }
-    if (implicitTls && !m_socket->waitForEncrypted(static_cast<int>(deadline.remainingTime()))) {
-        const QList<QSslError> errors = m_socket->sslHandshakeErrors();
-        const QString text = errors.isEmpty() ? m_socket->errorString() : SslErrorsText(errors);
-        abort();
-        throw MailError(text);
-    }
+    if (implicitTls)
+        waitForEncrypted(std::chrono::milliseconds(deadline.remainingTime()));
+}
+
+void SmtpClient::waitForEncrypted(std::chrono::milliseconds wait)
+{
+    // The handshake fails on any certificate or host name error; the mail fails with the reasons.
+    if (m_socket->waitForEncrypted(static_cast<int>(wait.count())))
+        return;
+    const QList<QSslError> errors = m_socket->sslHandshakeErrors();
+    const QString text = errors.isEmpty() ? m_socket->errorString() : SslErrorsText(errors);
+    abort();
+    throw MailError(text);
 }
 
 void SmtpClient::hello()
@@ -203,15 +210,12 @@ void SmtpClient::startTls()
     command("STARTTLS", {220});
     // RFC 3207 5: anything the server sent before the handshake came in the clear and may have been put
     // there by someone in between; it must not be read as a reply inside the encrypted session.
-    if (m_socket->bytesAvailable() > 0)
-        throw MailError(QStringLiteral("The server sent data before the encrypted session started."));
-    m_socket->startClientEncryption();
-    if (!m_socket->waitForEncrypted(static_cast<int>(m_connectTimeout.count()))) {
-        const QList<QSslError> errors = m_socket->sslHandshakeErrors();
-        const QString text = errors.isEmpty() ? m_socket->errorString() : SslErrorsText(errors);
+    if (m_socket->bytesAvailable() > 0) {
         abort();
-        throw MailError(text);
+        throw MailError(QStringLiteral("The server sent data before the encrypted session started."));
     }
+    m_socket->startClientEncryption();
+    waitForEncrypted(m_connectTimeout);
     // RFC 3207 4.2: what the server said before does not count; it is asked again.
     hello();
 }

@@ -48,6 +48,7 @@ private:
     void connectTo(const QString& host, quint16 port);
     void hello();
     void startTls();
+    void waitForEncrypted(std::chrono::milliseconds wait);
     void authenticate(const QString& login, const QString& password);
     Reply command(const QByteArray& line, std::initializer_list<int> expected);
     Reply expect(std::initializer_list<int> expected);
