@@ -1,14 +1,30 @@
 #include "Settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
-const QString kKey = QStringLiteral("database/password");
+
+QSettings UserSettings()
+{
+    return QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit"));
 }
+
+} // namespace
 
 QString DatabasePassword()
 {
-    return QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit"))
-        .value(kKey, QStringLiteral("kitty_pool_book"))
+    return UserSettings()
+        .value(QStringLiteral("database/password"), QStringLiteral("kitty_pool_book"))
         .toString();
+}
+
+QString SettingsFolder()
+{
+    return QFileInfo(UserSettings().fileName()).absolutePath();
+}
+
+QString MailCaCertificatesFile()
+{
+    return UserSettings().value(QStringLiteral("mail/caCertificates")).toString();
 }

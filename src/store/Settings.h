@@ -8,3 +8,11 @@ inline constexpr char16_t kDatabaseFileName[] = u"PotkitDB.mdb";
 // The password the database file is encrypted under: the setting "database/password" of the
 // user's Potkit settings, "kitty_pool_book" when it was never set.
 QString DatabasePassword();
+
+// The folder that holds the user's Potkit settings file; per-user files such as the mail password key
+// live beside it.
+QString SettingsFolder();
+
+// The setting "mail/caCertificates": the path of a PEM file with further certificate authorities that
+// mail servers may present (a self-hosted server); empty when not set.
+QString MailCaCertificatesFile();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ProtectedPassword.h"
+
+#include <QString>
+#include <QStringList>
+
+class Query;
+
+// The mail account of the t_config rows "SMTP", "PORT", "USER" and "PWD", as the settings boxes hold it.
+struct MailAccount {
+    QString smtp;
+    QString port;     // as typed; read as a number only when sending
+    QString user;     // the sending mailbox; its part before the first "@" is the login name
+    QString password; // in the clear here, protected in the database
+};
+
+// Sets each value whose row exists (the code compared exactly); a missing row leaves its value as it was.
+void LoadMailAccount(Query& query, MailAccount& account, const QString& keyFile = MailKeyFilePath());
+// Updates the four rows, values untrimmed and bound, the password in protected form.
+void SaveMailAccount(Query& query, const MailAccount& account, const QString& keyFile = MailKeyFilePath());
+// The error texts of every failing check, in the order SMTP, port, sending mailbox, password.
+QStringList MailAccountProblems(const MailAccount& account);

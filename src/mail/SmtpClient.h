@@ -1,0 +1,66 @@
+#pragma once
+
+#include "MailAccount.h"
+#include "MimeMessage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+class QSslSocket;
+
+// Certificate authorities named by the setting "mail/caCertificates" (none when it is not set). Throws
+// MailError when the file is set but holds no certificate.
+QList<QSslCertificate> ConfiguredCaCertificates();
+
+// The SMTP client of the mail runs: one mail at a time, synchronously, each over a fresh connection.
+// Every wait is bounded; every failure is a MailError carrying the server's reply or the system's text.
+class SmtpClient {
+public:
+    static constexpr std::chrono::milliseconds kConnectTimeout{30000};
+    static constexpr std::chrono::milliseconds kReplyTimeout{60000};
+
+    SmtpClient();
+    ~SmtpClient();
+    SmtpClient(const SmtpClient&) = delete;
+    SmtpClient& operator=(const SmtpClient&) = delete;
+
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds reply);
+
+    // Closes any open connection, connects to the account's server and sends the message from the
+    // account's mailbox. The connection stays open afterwards.
+    void sendMail(const MailAccount& account, const MailMessage& message);
+    // Sends QUIT when connected, then closes the connection.
+    void disconnect();
+    bool isConnected() const;
+
+private:
+    struct Reply {
+        int code = 0;
+        QStringList lines;
+        QString text() const { return lines.join(u'\n'); }
+    };
+
+    void connectTo(const QString& host, quint16 port);
+    void hello();
+    void startTls();
+    void waitForEncrypted(std::chrono::milliseconds wait);
+    void authenticate(const QString& login, const QString& password);
+    Reply command(const QByteArray& line, std::initializer_list<int> expected);
+    Reply expect(std::initializer_list<int> expected);
+    Reply readReply();
+    QByteArray readLine();
+    void abort();
+
+    std::unique_ptr<QSslSocket> m_socket;
+    std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
+    std::chrono::milliseconds m_replyTimeout = kReplyTimeout;
+    QString m_host;
+    QStringList m_authMechanisms;
+    bool m_offersStartTls = false;
+    bool m_authenticated = false;
+};

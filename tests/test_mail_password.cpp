@@ -1,0 +1,161 @@
+#include "Fixture.h"
+#include "MailServers.h"
+
+#include "mail/MailAccount.h"
+#include "mail/ProtectedPassword.h"
+#include "store/Settings.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+class PasswordTest : public DbTest {
+protected:
+    QString keyFile() const { return m_dir.filePath(QStringLiteral("config/mail.key")); }
+    QString storedPassword()
+    {
+        return scalar(QStringLiteral("select cfg_value from t_config where cfg_code='PWD'"));
+    }
+};
+
+TEST_F(PasswordTest, ProtectedValuesRoundTripAndNeverHoldThePassword)
+{
+    const QString longest = QString(kMaxProtectedPasswordBytes - 3, u'x') + QStringLiteral("密");
+    EXPECT_EQ(S(ProtectPassword(QString(), keyFile())), "") << "an empty password is saved as an empty value";
+    EXPECT_FALSE(QFile::exists(keyFile()));
+    for (const QString& plain : {QStringLiteral("secret"), QStringLiteral(" 密码 with blanks "), longest}) {
+        const QString stored = ProtectPassword(plain, keyFile());
+        EXPECT_TRUE(stored.startsWith(kProtectedPrefix.toString())) << S(stored);
+        EXPECT_LE(stored.size(), 255) << "must fit CFG_VALUE";
+        if (!plain.isEmpty()) {
+            EXPECT_FALSE(stored.mid(kProtectedPrefix.size()).contains(plain));
+        }
+        EXPECT_EQ(S(UnprotectPassword(stored, keyFile())), S(plain));
+        EXPECT_NE(S(ProtectPassword(plain, keyFile())), S(stored)) << "each value has its own nonce";
+    }
+    // Padding hides the length: passwords of 1 and 15 bytes give texts of one size.
+    EXPECT_EQ(ProtectPassword(QStringLiteral("a"), keyFile()).size(),
+              ProtectPassword(QString(15, u'a'), keyFile()).size());
+
+    const QString tooLong = QString(kMaxProtectedPasswordBytes + 1, u'p');
+    try {
+        ProtectPassword(tooLong, keyFile());
+        FAIL() << "a password past the column's room was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).find(S(tooLong)), std::string::npos);
+    }
+}
+
+TEST_F(PasswordTest, KeyFileIsMadeOnFirstSaveForThisUserOnly)
+{
+    EXPECT_EQ(S(UnprotectPassword(kProtectedPrefix.toString() + QStringLiteral("AAAA"), keyFile())), "");
+    EXPECT_FALSE(QFile::exists(keyFile())) << "reading never makes a key";
+
+    const QString first = ProtectPassword(QStringLiteral("pw"), keyFile());
+    ASSERT_TRUE(QFile::exists(keyFile()));
+    EXPECT_EQ(QFile::permissions(keyFile()),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile key(keyFile());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray keyBytes = key.readAll();
+    EXPECT_EQ(keyBytes.size(), 32);
+
+    ProtectPassword(QStringLiteral("other"), keyFile());
+    QFile again(keyFile());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), keyBytes) << "an existing key is never replaced";
+    EXPECT_EQ(S(UnprotectPassword(first, keyFile())), "pw");
+}
+
+TEST_F(PasswordTest, ForeignKeyDamagedValueAndDamagedKeyGiveEmptyText)
+{
+    const QString stored = ProtectPassword(QStringLiteral("secret"), keyFile());
+    const QString foreignKey = m_dir.filePath(QStringLiteral("other/mail.key"));
+    ProtectPassword(QStringLiteral("x"), foreignKey);
+    EXPECT_EQ(S(UnprotectPassword(stored, foreignKey)), "") << "another account's key";
+    EXPECT_EQ(S(UnprotectPassword(stored, m_dir.filePath(QStringLiteral("missing.key")))), "");
+
+    const QString prefix = kProtectedPrefix.toString();
+    QString flipped = stored;
+    flipped[prefix.size() + 30] = flipped[prefix.size() + 30] == u'A' ? u'B' : u'A';
+    for (const QString& damaged : {prefix, prefix + QStringLiteral("!!!!"), stored.left(stored.size() - 8),
+                                   flipped, prefix + QStringLiteral("AAAA")})
+        EXPECT_EQ(S(UnprotectPassword(damaged, keyFile())), "") << S(damaged);
+
+    QFile key(keyFile());
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write("short");
+    key.close();
+    EXPECT_EQ(S(UnprotectPassword(stored, keyFile())), "");
+    EXPECT_THROW(ProtectPassword(QStringLiteral("new"), keyFile()), std::runtime_error)
+        << "a damaged key is reported, not silently replaced";
+}
+
+TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
+{
+    exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"),
+         {QStringLiteral("old plain"), QStringLiteral("PWD")});
+    exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"),
+         {QStringLiteral("smtp.x.cn"), QStringLiteral("SMTP")});
+    exec(QStringLiteral("update t_config set cfg_code='smtp' where cfg_code='SMTP'"));
+    exec(QStringLiteral("delete from t_config where cfg_code='PORT'"));
+    MailAccount account{QStringLiteral("typed host"), QStringLiteral("typed port"), QStringLiteral("u"),
+                        QStringLiteral("p")};
+    Query q(db());
+    LoadMailAccount(q, account, keyFile());
+    EXPECT_EQ(S(account.password), "old plain");
+    EXPECT_EQ(S(account.smtp), "typed host") << "codes match exactly: a lower-case row changes nothing";
+    EXPECT_EQ(S(account.port), "typed port") << "a missing row keeps the value";
+    EXPECT_EQ(S(account.user), "");
+
+    account = {QStringLiteral(" smtp "), QStringLiteral("25"), QStringLiteral("me@x.cn"),
+               QStringLiteral("old plain")};
+    SaveMailAccount(q, account, keyFile());
+    EXPECT_TRUE(storedPassword().startsWith(kProtectedPrefix.toString()));
+    EXPECT_FALSE(storedPassword().contains(QStringLiteral("old plain")));
+    MailAccount loaded;
+    LoadMailAccount(q, loaded, keyFile());
+    EXPECT_EQ(S(loaded.password), "old plain");
+    EXPECT_EQ(S(loaded.user), "me@x.cn");
+    EXPECT_EQ(S(loaded.smtp), "") << "the renamed row was not updated";
+    EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_config"))), "3") << "rows are never inserted";
+}
+
+TEST(MailAccountCheck, ReportsEveryFailingCheckInOrder)
+{
+    const struct {
+        MailAccount account;
+        QStringList problems;
+    } cases[] = {
+        {{},
+         {QStringLiteral("邮箱账户配置中[SMTP]不能为空"), QStringLiteral("邮箱账户配置中[端口]不能为空"),
+          QStringLiteral("邮箱账户配置中[发送邮箱]不能为空"),
+          QStringLiteral("邮箱账户配置中[密码]不能为空")}},
+        {{QStringLiteral("h"), QStringLiteral("abc"), QStringLiteral("me.x.cn"), QStringLiteral("p")},
+         {QStringLiteral("邮箱账户配置中[发送邮箱]格式不正确,必须是完整邮箱地址")}},
+        {{QStringLiteral("\t"), QStringLiteral(" 25"), QStringLiteral("  "), QStringLiteral(" \n")},
+         {QStringLiteral("邮箱账户配置中[SMTP]不能为空"), QStringLiteral("邮箱账户配置中[发送邮箱]不能为空"),
+          QStringLiteral("邮箱账户配置中[密码]不能为空")}},
+        {{QStringLiteral("h"), QStringLiteral("x"), QStringLiteral(" me@x.cn "), QStringLiteral("p")}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(MailAccountProblems(c.account).join(u'|')), S(c.problems.join(u'|')));
+}
+
+TEST(MailSettings, KeyFileAndCertificateSettingLiveInTheUserSettingsFolder)
+{
+    const ScopedSettingsFolder config;
+    EXPECT_EQ(S(MailKeyFilePath()), S(config.path() + QStringLiteral("/Potkit/mail.key")));
+    EXPECT_EQ(S(MailCaCertificatesFile()), "");
+    config.setValue(QStringLiteral("mail/caCertificates"), QStringLiteral("/etc/ca/我的.pem"));
+    EXPECT_EQ(S(MailCaCertificatesFile()), "/etc/ca/我的.pem");
+}
+
+} // namespace
