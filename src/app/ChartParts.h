@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/Money.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVector>
+
+class QBarCategoryAxis;
+class QCategoryAxis;
+class QChart;
+class QChartView;
+
+// A read-only table of figures whose selected cells Ctrl+C copies as tab-separated text, one line per
+// row, so that they paste into a spreadsheet as they stand.
+class FigureTable : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit FigureTable(const QString& name, QWidget* parent = nullptr);
+
+    // A first column of row titles, then one column per header; every cell empty.
+    void reset(const QStringList& headers, const QStringList& rowTitles);
+    // The grid form of money, right-aligned.
+    void setMoney(int row, int column, Money amount);
+    // The selected cells: rows and columns of the smallest rectangle around them, unselected cells empty.
+    QString selectedText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The months of a period as the categories of a chart's horizontal axis, "yyyy-MM".
+QBarCategoryAxis* MonthAxis(const QVector<QDate>& months);
+// The round steps of a vertical money axis: zero is always on it, with `below` steps under it and `above`
+// steps over it, enough for the lowest and the highest of the amounts.
+struct MoneyScale {
+    double step = 1;
+    int below = 0;
+    int above = 1;
+};
+MoneyScale ScaleFor(const QVector<Money>& amounts);
+// Two axes beside one another get as many steps under zero and over it, so their zero lines and grid
+// lines meet and a line on one axis is read against bars on the other.
+void AlignZero(MoneyScale& left, MoneyScale& right);
+// The axis of a scale, labelled in the grid form of money.
+QCategoryAxis* MoneyAxis(const MoneyScale& scale);
+
+// Shows a new chart in the view; the one it showed before is deleted.
+void ReplaceChart(QChartView* view, QChart* chart);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+class Connection;
+
+// A run of whole calendar months, from the month of `first` to the month of `last`, both included.
+// Every aggregate below gives one entry per month of the period, a month without rows included.
+struct StatsPeriod {
+    QDate first;
+    QDate last;
+
+    // The last twelve whole months and the month of `today`.
+    static StatsPeriod lastYearTo(const QDate& today);
+    // The first day of every month of the period, in order; none when `first` lies after `last`.
+    QVector<QDate> months() const;
+};
+
+// The "yyyy-MM" label of a month.
+QString MonthLabel(const QDate& month);
+
+// One month of the pot or of one member. Deposits include payer credits and their cancellations; shares
+// are counted with their signs, so a reversed expense and its reversal cancel out in the month of the
+// source expense, whose date both carry.
+struct MonthFlow {
+    QDate month; // its first day
+    Money deposits;
+    Money shares;
+    Money balance; // all deposits minus all shares dated up to the month's end
+};
+
+// The whole pot: every deposit and share row, those of deleted members included.
+QVector<MonthFlow> PotByMonth(Connection& connection, const StatsPeriod& period);
+// One member's deposits, shares and balance.
+QVector<MonthFlow> MemberByMonth(Connection& connection, qint64 memberId, const StatsPeriod& period);
+
+inline const QString kOtherReasons = QStringLiteral("其他");
+
+// The shares booked under one reason: per month of the period, and their sum over the period.
+struct ReasonSpending {
+    QString reason;
+    QVector<Money> perMonth;
+    Money total;
+};
+
+struct SpendingByReason {
+    QVector<QDate> months;
+    // The largest reasons by their period's total, largest first (equal totals by reason text), then
+    // kOtherReasons with the rest when there is any rest. A stored reason named like the rest joins it.
+    // A reason whose shares all cancel out is left out.
+    QVector<ReasonSpending> reasons;
+};
+
+SpendingByReason SpendingPerReason(Connection& connection, const StatsPeriod& period, int largest = 10);
+
+// Every member, suspended ones included, in the order they were added.
+struct StatsMember {
+    qint64 id = 0;
+    QString name;
+    bool suspended = false;
+};
+QVector<StatsMember> AllMembersForStats(Connection& connection);
