@@ -4,6 +4,7 @@
 #include "store/DbError.h"
 #include "store/Query.h"
 #include "transactions/Consume.h"
+#include "transactions/Reversal.h"
 
 #include <functional>
 #include <limits>
@@ -68,6 +69,23 @@ protected:
                                              participants);
         transaction.commit();
         return consumeId;
+    }
+    // One reversal as the consumption query's button makes it: its own transaction.
+    qint64 reverse(qint64 consumeId)
+    {
+        Transaction transaction(db());
+        const qint64 reversalId = ReverseExpense(db(), consumeId);
+        transaction.commit();
+        return reversalId;
+    }
+    // A member's balance as its ledger rows add up: deposits in, shares out, reversals with their signs.
+    Money ledgerBalance(qint64 id)
+    {
+        Query q(db());
+        q.open(QStringLiteral("select (select ifnull(sum(AMOUNT), 0) from t_deposit where PERSION_ID=?) - "
+                              "(select ifnull(sum(AMOUNT), 0) from t_consume where PERSON_ID=?) as ledger"),
+               {id, id});
+        return q.fieldMoney(QStringLiteral("ledger"));
     }
     const QDateTime when{QDate(2026, 3, 4), QTime(9, 8, 7)};
 };
@@ -247,6 +265,141 @@ TEST_F(ConsumeTest, QueryFiltersByContainedParticipantNameAndWholeDays)
             {"", to.addDays(1), to.addDays(1), "after"},
             {"", to, from, ""},
         });
+}
+
+TEST_F(ConsumeTest, AReversalMirrorsTheExpenseAndGivesTheSharesBack)
+{
+    const ExpenseMember a{addMember(QStringLiteral("张三"), Yuan("10.25")), QStringLiteral("张三")};
+    const ExpenseMember b{addMember(QStringLiteral("李四"), std::nullopt), QStringLiteral("李四")};
+    const ExpenseMember c{addMember(QStringLiteral("王五"), Yuan("-20")), QStringLiteral("王五")};
+    const qint64 expense =
+        book("100", {a, b, c}, std::nullopt, false, QStringLiteral("聚餐"), QStringLiteral("备注"));
+    EXPECT_EQ(reverse(expense), 2);
+
+    const QString ids = QStringLiteral("%1,%2,%3").arg(a.id).arg(b.id).arg(c.id);
+    EXPECT_EQ(
+        rows("t_consume_total", "CONSUME_ID PERSON_LIST_ID PERSON_LIST_NAME AMOUNT CON_DATE CON_REASON "
+                                "CON_MEMO VOUCHER_NO PAYER PAYER_NAME PAY_DEP_FLAG F_FLAG F_CONSUME_ID "
+                                "CON_BALANCE"),
+        S(QStringLiteral("1 %1 张三,李四,王五 1000000 2026-03-04 09:08:07 聚餐 备注 V-7 -1  1 2 null null | "
+                         "2 %1 张三,李四,王五 -1000000 2026-03-04 09:08:07 聚餐 冲正 null -1  null 1 1 null")
+              .arg(ids)));
+    EXPECT_EQ(rows("t_consume", "CONSUME_ID PERSON_ID AMOUNT CON_DATE CON_REASON CON_MEMO CON_BALANCE "
+                                "VOUCHER_NO F_FLAG F_CONSUME_ID"),
+              S(QStringLiteral("1 %1 333300 2026-03-04 09:08:07 聚餐 备注 -230800 V-7 2 null | "
+                               "1 %2 333300 2026-03-04 09:08:07 聚餐 备注 -333300 V-7 2 null | "
+                               "1 %3 333300 2026-03-04 09:08:07 聚餐 备注 -533300 V-7 2 null | "
+                               "2 %1 -333300 2026-03-04 09:08:07 聚餐 冲正 0 null 1 1 | "
+                               "2 %2 -333300 2026-03-04 09:08:07 聚餐 冲正 0 null 1 1 | "
+                               "2 %3 -333300 2026-03-04 09:08:07 聚餐 冲正 0 null 1 1")
+                    .arg(a.id)
+                    .arg(b.id)
+                    .arg(c.id)));
+    EXPECT_EQ(balanceOf(a.id), Yuan("10.25"));
+    EXPECT_EQ(balanceOf(b.id), Yuan("0"));
+    EXPECT_EQ(balanceOf(c.id), Yuan("-20"));
+    EXPECT_EQ(rows("t_deposit", "ID"), "") << "no payer, nothing to take back";
+    EXPECT_EQ(counter(), "3") << "the reversal takes a group number of its own";
+
+    Query query(db());
+    OpenConsumeQuery(query, {}, when.date(), when.date());
+    ASSERT_EQ(query.recordCount(), 2);
+    EXPECT_EQ(S(query.fieldText(QStringLiteral("F_FLAG"))), "2") << "the reversed expense lists first";
+    EXPECT_FALSE(CanReverse(query));
+    query.next();
+    EXPECT_EQ(S(query.fieldText(QStringLiteral("F_FLAG"))), "1");
+    EXPECT_FALSE(CanReverse(query));
+}
+
+TEST_F(ConsumeTest, AReversalTakesBackOnlyACreditThatWasBooked)
+{
+    const ExpenseMember a{addMember(QStringLiteral("张三")), QStringLiteral("张三")};
+    const ExpenseMember b{addMember(QStringLiteral("李四")), QStringLiteral("李四")};
+    const ExpenseMember c{addMember(QStringLiteral("王五")), QStringLiteral("王五")};
+    const qint64 credited = book("90", {a, b, c}, b, true);
+    const qint64 named = book("30", {a, c}, b, false);
+    ASSERT_EQ(balanceOf(b.id), Yuan("60"));
+
+    reverse(credited);
+    EXPECT_EQ(balanceOf(a.id), Yuan("-15"));
+    EXPECT_EQ(balanceOf(b.id), Yuan("0")) << "60 + 30 - 90";
+    EXPECT_EQ(balanceOf(c.id), Yuan("-15"));
+    EXPECT_EQ(rows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
+              S(QStringLiteral("%1 李四 900000 2026-03-04 09:08:07 支付转缴费 600000 | "
+                               "%1 李四 -900000 2026-12-16 14:05:09 取消支付转缴费 0")
+                    .arg(b.id)))
+        << "the credit is taken back now, not on the expense's day";
+    EXPECT_EQ(rows("t_consume_total", "PAYER PAY_DEP_FLAG F_FLAG"),
+              S(QStringLiteral("%1 0 2 | %1 1 null | %1 null 1").arg(b.id)))
+        << "the mirror header names the payer but carries no pay-to-deposit flag";
+
+    reverse(named);
+    EXPECT_EQ(rows("t_deposit", "ID"), "1 | 2") << "a payer only named was never credited";
+    for (const ExpenseMember& m : {a, b, c}) {
+        EXPECT_EQ(balanceOf(m.id), Money()) << S(m.name);
+        EXPECT_EQ(ledgerBalance(m.id), Money()) << S(m.name);
+    }
+
+    addExpense(9, {a.id}, a.name, Yuan("5"), QStringLiteral("2026-03-05 10:00:00"));
+    exec(QStringLiteral("update t_consume_total set PAY_DEP_FLAG='0' where CONSUME_ID=9"));
+    reverse(9);
+    EXPECT_EQ(rows("t_deposit", "ID"), "1 | 2") << "without a payer the flag takes nothing back";
+    EXPECT_EQ(balanceOf(a.id), Yuan("5"));
+}
+
+TEST_F(ConsumeTest, AParticipantDeletedSinceTheEntryDoesNotStopTheReversal)
+{
+    const ExpenseMember a{addMember(QStringLiteral("张三")), QStringLiteral("张三")};
+    const ExpenseMember b{addMember(QStringLiteral("李四")), QStringLiteral("李四")};
+    const ExpenseMember c{addMember(QStringLiteral("王五")), QStringLiteral("王五")};
+    const qint64 expense = book("90", {a, b, c}, c, true);
+    exec(QStringLiteral("delete from t_person where id=?"), {b.id});
+
+    reverse(expense);
+    EXPECT_EQ(rows("t_consume", "PERSON_ID AMOUNT F_FLAG"),
+              S(QStringLiteral("%1 300000 2 | %2 300000 2 | %3 300000 2 | %1 -300000 1 | %2 -300000 1 | "
+                               "%3 -300000 1")
+                    .arg(a.id)
+                    .arg(b.id)
+                    .arg(c.id)))
+        << "the deleted member's share is mirrored too";
+    EXPECT_EQ(balanceOf(a.id), Money());
+    EXPECT_EQ(balanceOf(c.id), Money());
+    EXPECT_EQ(S(scalar(QStringLiteral("select group_concat(ID) from t_person"))),
+              S(QStringLiteral("%1,%2").arg(a.id).arg(c.id)))
+        << "no member row comes back";
+}
+
+TEST_F(ConsumeTest, OnlyAnOrdinaryExpenseCanBeReversed)
+{
+    const ExpenseMember a{addMember(QStringLiteral("张三")), QStringLiteral("张三")};
+    const qint64 expense = book("10", {a});
+    addExpense(5, {a.id}, a.name, Yuan("1"), QStringLiteral("2026-03-04 09:00:00"), QStringLiteral("0"));
+    addExpense(6, {a.id}, a.name, Yuan("1"), QStringLiteral("2026-03-04 09:00:01"));
+    const qint64 reversal = reverse(expense);
+    EXPECT_EQ(balanceOf(a.id), Money());
+
+    const std::string before = rows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + counter();
+    for (const qint64 consumeId : {expense, reversal, qint64(99)}) {
+        Transaction transaction(db());
+        EXPECT_THROW(ReverseExpense(db(), consumeId), DbError) << consumeId;
+    }
+    EXPECT_EQ(rows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + counter(), before);
+    EXPECT_EQ(balanceOf(a.id), Money()) << "no share is given back twice";
+    EXPECT_THROW(ReverseExpense(db(), 5), DbError) << "outside a transaction";
+
+    Query query(db());
+    OpenConsumeQuery(query, {}, when.date(), when.date());
+    QStringList reversible;
+    for (int row = 0; row < query.recordCount(); ++row) {
+        query.moveTo(row);
+        reversible << query.fieldText(QStringLiteral("CONSUME_ID")) + QChar(CanReverse(query) ? u'+' : u'-');
+    }
+    EXPECT_EQ(S(reversible.join(u' ')), "5+ 6+ 1- 2-") << "ordinary rows: '0', empty and no flag at all";
+    OpenConsumeQuery(query, QStringLiteral("没有"), when.date(), when.date());
+    EXPECT_FALSE(CanReverse(query)) << "no rows";
+    reverse(5);
+    EXPECT_EQ(balanceOf(a.id), Yuan("1"));
 }
 
 } // namespace

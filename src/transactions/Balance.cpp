@@ -13,3 +13,9 @@ void SetBalance(Query& query, qint64 memberId, Money balance)
     query.execSql(QStringLiteral("update t_person set balance=? where id=?"),
                   {MoneyParam(balance), memberId});
 }
+
+void AdjustBalance(Query& query, qint64 memberId, Money change)
+{
+    query.execSql(QStringLiteral("update t_person set balance=balance+? where id=?"),
+                  {MoneyParam(change), memberId});
+}

@@ -12,3 +12,5 @@ class Query;
 Money StoredBalance(Query& query, qint64 memberId);
 // Writes the balance an entry computed from the stored one, as an absolute value.
 void SetBalance(Query& query, qint64 memberId, Money balance);
+// Corrects whatever is stored by a relative amount (a reversal); a member no longer on file is left alone.
+void AdjustBalance(Query& query, qint64 memberId, Money change);
