@@ -65,3 +65,17 @@ void DbTest::addExpense(int consumeId, const QList<qint64>& memberIds, const QSt
                  "CON_BALANCE, F_FLAG) values (?, ?, ?, ?, 'reason', ?, 0, ?)"),
              {consumeId, id, MoneyParam(share), when, memo, flag});
 }
+
+void ExpectNameDayRows(Query& query, NameDayQuery search, const QString& labelColumn,
+                       const std::vector<NameDayCase>& cases)
+{
+    for (const NameDayCase& c : cases) {
+        search(query, QString::fromUtf8(c.filter), c.from, c.to);
+        QStringList labels;
+        for (int row = 0; row < query.recordCount(); ++row)
+            labels << query.textAt(row, query.fieldIndex(labelColumn));
+        EXPECT_EQ(labels.join(u' ').toStdString(), c.expected)
+            << "'" << c.filter << "' " << c.from.toString().toStdString() << " to "
+            << c.to.toString().toStdString();
+    }
+}

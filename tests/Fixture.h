@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 inline const QString kTestDbPassword = QStringLiteral("test-db-password");
 inline const QString kTestAdminPassword = QStringLiteral("secret");
@@ -45,3 +46,15 @@ inline Money Yuan(const char* text)
 {
     return *Money::parse(QString::fromLatin1(text));
 }
+
+// A query page's search: the rows whose name contains the filter, on the calendar days from..to.
+using NameDayQuery = void (*)(Query& query, const QString& nameFilter, const QDate& from, const QDate& to);
+struct NameDayCase {
+    const char* filter;
+    QDate from;
+    QDate to;
+    const char* expected; // the labels of the rows listed, in order, joined by blanks
+};
+// Runs every case and expects the texts of labelColumn in the rows the search lists.
+void ExpectNameDayRows(Query& query, NameDayQuery search, const QString& labelColumn,
+                       const std::vector<NameDayCase>& cases);

@@ -40,6 +40,24 @@ TEST(Money, ParsesExactlyAndRejectsNonNumbers)
     }
 }
 
+TEST(Money, FromDoubleIsTheNearestTenThousandth)
+{
+    const struct {
+        double value;
+        std::int64_t raw;
+    } cases[] = {
+        {33.33, 333300},
+        {0.29, 2900},
+        {-0.125, -1250},
+        {0.00005, 1},
+        {-0.00005, -1},
+        {899999999999999.0, 8999999999999990000},
+        {-500000000000001.0, -5000000000000010000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Money::fromDouble(c.value).raw(), c.raw) << c.value;
+}
+
 TEST(Money, PaidInAndSharedOutLeavesExactlyZero)
 {
     Money balance = *Money::parse(QStringLiteral("100"));

@@ -142,31 +142,19 @@ TEST_F(DepositTest, QueryFiltersByContainedNameAndWholeDays)
 
     const QDate from(2026, 12, 1);
     const QDate to(2026, 12, 10);
-    const struct {
-        const char* filter;
-        QDate from;
-        QDate to;
-        const char* expected;
-    } cases[] = {
-        {"", from, to, "from-start from-end to-start to-end"},
-        {" \t ", from, to, "from-start from-end to-start to-end"},
-        {"张", from, to, "from-start to-end"},
-        {"三", from, to, "from-start to-end"},
-        {"张三", from, to, "from-start to-end"},
-        {"张 ", from, to, ""}, // the filter is used as typed, blanks included
-        {"四", from, from, "from-end"},
-        {"", to, to, "to-start to-end"},
-        {"", to.addDays(1), to.addDays(1), "after"},
-        {"", to, from, ""},
-    };
-    for (const auto& c : cases) {
-        OpenDepositQuery(query, QString::fromUtf8(c.filter), c.from, c.to);
-        QStringList labels;
-        for (int row = 0; row < query.recordCount(); ++row)
-            labels << query.textAt(row, query.fieldIndex(QStringLiteral("DEP_MEMO")));
-        EXPECT_EQ(S(labels.join(u' ')), c.expected)
-            << "'" << c.filter << "' " << S(c.from.toString()) << " to " << S(c.to.toString());
-    }
+    ExpectNameDayRows(query, OpenDepositQuery, QStringLiteral("DEP_MEMO"),
+                      {
+                          {"", from, to, "from-start from-end to-start to-end"},
+                          {" \t ", from, to, "from-start from-end to-start to-end"},
+                          {"张", from, to, "from-start to-end"},
+                          {"三", from, to, "from-start to-end"},
+                          {"张三", from, to, "from-start to-end"},
+                          {"张 ", from, to, ""}, // the filter is used as typed, blanks included
+                          {"四", from, from, "from-end"},
+                          {"", to, to, "to-start to-end"},
+                          {"", to.addDays(1), to.addDays(1), "after"},
+                          {"", to, from, ""},
+                      });
 }
 
 TEST_F(DepositTest, QueryTakesTheNameFilterAsAValueNotAsStatementText)

@@ -40,7 +40,9 @@ Money Money::operator*(std::int64_t n) const
 
 Money Money::fromDouble(double value)
 {
-    return Money(std::llround(value * kScale));
+    // Scaled in extended precision: in doubles, amounts from some hundred million on would land up to
+    // several hundredths away from the nearest ten-thousandth.
+    return Money(std::llroundl(static_cast<long double>(value) * kScale));
 }
 
 std::optional<Money> Money::parse(const QString& text)

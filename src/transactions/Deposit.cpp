@@ -1,5 +1,6 @@
 #include "Deposit.h"
 
+#include "Balance.h"
 #include "common/Text.h"
 #include "store/Connection.h"
 #include "store/Filter.h"
@@ -16,17 +17,13 @@ void BookDeposit(Connection& connection, const DepositEntry& entry, const QVecto
     Query query(connection);
     const QString when = DbDateTimeText(entry.when);
     for (const DepositMember& member : members) {
-        const QString id = QString::number(member.id);
-        query.open(QStringLiteral("select balance from t_person where id=") + id, {});
-        // The stored balance as it is now, whatever the chosen day: balances run in the order of entry.
-        const Money balance = query.fieldMoney(QStringLiteral("balance")) + entry.amount;
+        // The stored balance as it is now, whatever the chosen day.
+        const Money balance = StoredBalance(query, member.id) + entry.amount;
         query.execSql(
             QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, "
                            "DEP_MEMO, DEP_BALANCE) values (?, ?, ?, ?, ?, ?)"),
             {member.id, member.name, MoneyParam(entry.amount), when, entry.memo, MoneyParam(balance)});
-        query.execSql(QStringLiteral("update t_person set balance=") + QString::number(balance.raw()) +
-                          QStringLiteral(" where id=") + id,
-                      {});
+        SetBalance(query, member.id, balance);
     }
 }
 
