@@ -220,9 +220,9 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
                   "select group_concat(PERSION_ID || ' ' || PERSION_NAME || ' ' || AMOUNT || ' ' || "
                   "DEP_DATE || ' ' || DEP_MEMO || ' ' || DEP_BALANCE, '|') "
                   "from (select * from t_deposit order by ID)"))),
-              S(QStringLiteral("%1 张三 500000 2026-12-16 14:05:09 十二月\n会费 600000|"
-                               "%2 李四 500000 2026-12-16 14:05:09 十二月\n会费 500000|"
-                               "%3 王五 500000 2026-12-16 14:05:09 十二月\n会费 300000")
+              S(QStringLiteral("%1 张三 500000 2026-12-16 14:05:09 十二月\r\n会费 600000|"
+                               "%2 李四 500000 2026-12-16 14:05:09 十二月\r\n会费 500000|"
+                               "%3 王五 500000 2026-12-16 14:05:09 十二月\r\n会费 300000")
                     .arg(a)
                     .arg(b)
                     .arg(c)));
@@ -337,6 +337,45 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
     save();
     EXPECT_EQ(S(rows()), "2");
     EXPECT_EQ(balanceOf(b), Yuan("30"));
+}
+
+TEST_F(DepositPageTest, MemoLinesAreJoinedWithCrLfAndCountSo)
+{
+    addMember(QStringLiteral("张三"), Yuan("10"));
+    open();
+    const struct {
+        QString first;
+        QString second;
+        bool stored;
+    } cases[] = {
+        {QStringLiteral("第一行"), QStringLiteral("第二行"), true},
+        {QString(126, u'a'), QString(127, u'b'), true},
+        // 255 characters with LF, one too many with CR LF.
+        {QString(127, u'a'), QString(127, u'b'), false},
+    };
+    for (const auto& c : cases) {
+        tick({0});
+        edMount->setText(QStringLiteral("5"));
+        edMemo->clear();
+        // The lines come in as an input method commits text; the line break is the Return key.
+        edMemo->insertPlainText(c.first);
+        QTest::keyClick(edMemo, Qt::Key_Return);
+        edMemo->insertPlainText(c.second);
+        answer(true);
+        if (c.stored)
+            dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
+        else
+            dialogs.expect(BoxKind::Error,
+                           QStringLiteral("保存失败,错误信息:CHECK constraint failed: DEP_MEMO is "
+                                          "at most 255 characters"));
+        save();
+        dialogs.verifyDone();
+        if (c.stored) {
+            EXPECT_EQ(S(scalar(QStringLiteral("select DEP_MEMO from t_deposit order by ID desc limit 1"))),
+                      S(c.first + QStringLiteral("\r\n") + c.second));
+        }
+    }
+    EXPECT_EQ(S(rows()), "2");
 }
 
 TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
