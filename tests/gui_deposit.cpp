@@ -15,8 +15,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -150,7 +152,7 @@ protected:
     QDateEdit* picker = nullptr;
 };
 
-TEST_F(DepositPageTest, TypedKeysAreFilteredPastedTextIsNot)
+TEST_F(DepositPageTest, TypedKeysAreFiltered)
 {
     open();
     QTest::keyClicks(edMount, QStringLiteral("00"));
@@ -178,11 +180,68 @@ TEST_F(DepositPageTest, TypedKeysAreFilteredPastedTextIsNot)
     QTest::keyClick(edMount, Qt::Key_End);
     QTest::keyClicks(edMount, QStringLiteral("0"));
     EXPECT_EQ(S(edMount->text()), ".50") << "editing keys keep working";
+}
 
+TEST_F(DepositPageTest, ControlCharactersAreDiscardedOnlyTheContextMenuPastes)
+{
+    open();
     QApplication::clipboard()->setText(QStringLiteral("abc"));
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        const char* text; // from "12" with the caret at the end
+    } cases[] = {
+        {"Ctrl+V", {{Qt::Key_V, Qt::ControlModifier}}, "12"},
+        {"Ctrl+Shift+V", {{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier}}, "12"},
+        {"Shift+Insert", {{Qt::Key_Insert, Qt::ShiftModifier}}, "12"},
+        {"Ctrl+A selects nothing", {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_5}}, "125"},
+        {"Ctrl+Z undoes nothing", {{Qt::Key_3}, {Qt::Key_Z, Qt::ControlModifier}}, "123"},
+        {"Ctrl+Backspace", {{Qt::Key_Backspace, Qt::ControlModifier}}, "12"},
+        {"Alt+letter", {{Qt::Key_A, Qt::AltModifier}}, "12"},
+        {"Alt+digit", {{Qt::Key_7, Qt::AltModifier}}, "127"},
+        {"Backspace", {{Qt::Key_Backspace}}, "1"},
+        {"Left", {{Qt::Key_Left}, {Qt::Key_5}}, "152"},
+        {"Home", {{Qt::Key_Home}, {Qt::Key_Minus}}, "-12"},
+        {"Home, Delete", {{Qt::Key_Home}, {Qt::Key_Delete}}, "2"},
+        {"Escape", {{Qt::Key_Escape}, {Qt::Key_4}}, "124"},
+    };
+    for (const auto& c : cases) {
+        edMount->setText(QStringLiteral("12"));
+        for (const Key& k : c.keys)
+            QTest::keyClick(edMount, k.key, k.modifiers);
+        EXPECT_EQ(S(edMount->text()), c.text) << c.name;
+    }
+    EXPECT_EQ(S(QApplication::clipboard()->text()), "abc");
+
+    QMenu* menu = edMount->createStandardContextMenu();
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("&Paste")))
+            paste = action;
+    ASSERT_NE(paste, nullptr);
     edMount->clear();
-    QTest::keyClick(edMount, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(S(edMount->text()), "abc");
+    paste->trigger();
+    EXPECT_EQ(S(edMount->text()), "abc") << "the context menu's paste is not filtered";
+    delete menu;
+}
+
+TEST_F(DepositPageTest, KeysThatTypeNothingKeepTheirMeaning)
+{
+    open();
+    QApplication::setActiveWindow(main);
+    edMount->setFocus();
+    ASSERT_TRUE(edMount->hasFocus());
+    QSignalSpy returned(edMount, &QLineEdit::returnPressed);
+    QTest::keyClick(edMount, Qt::Key_Return);
+    QTest::keyClick(edMount, Qt::Key_Enter);
+    EXPECT_EQ(returned.count(), 2);
+    QTest::keyClick(edMount, Qt::Key_Tab);
+    EXPECT_FALSE(edMount->hasFocus()) << "Tab moves the focus on";
+    EXPECT_EQ(S(edMount->text()), "");
 }
 
 TEST_F(DepositPageTest, FiftyForThreeMembers)
