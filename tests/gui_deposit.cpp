@@ -15,8 +15,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -150,7 +152,7 @@ protected:
     QDateEdit* picker = nullptr;
 };
 
-TEST_F(DepositPageTest, TypedKeysAreFilteredPastedTextIsNot)
+TEST_F(DepositPageTest, TypedKeysAreFiltered)
 {
     open();
     QTest::keyClicks(edMount, QStringLiteral("00"));
@@ -178,11 +180,68 @@ TEST_F(DepositPageTest, TypedKeysAreFilteredPastedTextIsNot)
     QTest::keyClick(edMount, Qt::Key_End);
     QTest::keyClicks(edMount, QStringLiteral("0"));
     EXPECT_EQ(S(edMount->text()), ".50") << "editing keys keep working";
+}
 
+TEST_F(DepositPageTest, ControlCharactersAreDiscardedOnlyTheContextMenuPastes)
+{
+    open();
     QApplication::clipboard()->setText(QStringLiteral("abc"));
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        const char* text; // from "12" with the caret at the end
+    } cases[] = {
+        {"Ctrl+V", {{Qt::Key_V, Qt::ControlModifier}}, "12"},
+        {"Ctrl+Shift+V", {{Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier}}, "12"},
+        {"Shift+Insert", {{Qt::Key_Insert, Qt::ShiftModifier}}, "12"},
+        {"Ctrl+A selects nothing", {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_5}}, "125"},
+        {"Ctrl+Z undoes nothing", {{Qt::Key_3}, {Qt::Key_Z, Qt::ControlModifier}}, "123"},
+        {"Ctrl+Backspace", {{Qt::Key_Backspace, Qt::ControlModifier}}, "12"},
+        {"Alt+letter", {{Qt::Key_A, Qt::AltModifier}}, "12"},
+        {"Alt+digit", {{Qt::Key_7, Qt::AltModifier}}, "127"},
+        {"Backspace", {{Qt::Key_Backspace}}, "1"},
+        {"Left", {{Qt::Key_Left}, {Qt::Key_5}}, "152"},
+        {"Home", {{Qt::Key_Home}, {Qt::Key_Minus}}, "-12"},
+        {"Home, Delete", {{Qt::Key_Home}, {Qt::Key_Delete}}, "2"},
+        {"Escape", {{Qt::Key_Escape}, {Qt::Key_4}}, "124"},
+    };
+    for (const auto& c : cases) {
+        edMount->setText(QStringLiteral("12"));
+        for (const Key& k : c.keys)
+            QTest::keyClick(edMount, k.key, k.modifiers);
+        EXPECT_EQ(S(edMount->text()), c.text) << c.name;
+    }
+    EXPECT_EQ(S(QApplication::clipboard()->text()), "abc");
+
+    QMenu* menu = edMount->createStandardContextMenu();
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("&Paste")))
+            paste = action;
+    ASSERT_NE(paste, nullptr);
     edMount->clear();
-    QTest::keyClick(edMount, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(S(edMount->text()), "abc");
+    paste->trigger();
+    EXPECT_EQ(S(edMount->text()), "abc") << "the context menu's paste is not filtered";
+    delete menu;
+}
+
+TEST_F(DepositPageTest, KeysThatTypeNothingKeepTheirMeaning)
+{
+    open();
+    QApplication::setActiveWindow(main);
+    edMount->setFocus();
+    ASSERT_TRUE(edMount->hasFocus());
+    QSignalSpy returned(edMount, &QLineEdit::returnPressed);
+    QTest::keyClick(edMount, Qt::Key_Return);
+    QTest::keyClick(edMount, Qt::Key_Enter);
+    EXPECT_EQ(returned.count(), 2);
+    QTest::keyClick(edMount, Qt::Key_Tab);
+    EXPECT_FALSE(edMount->hasFocus()) << "Tab moves the focus on";
+    EXPECT_EQ(S(edMount->text()), "");
 }
 
 TEST_F(DepositPageTest, FiftyForThreeMembers)
@@ -220,9 +279,9 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
                   "select group_concat(PERSION_ID || ' ' || PERSION_NAME || ' ' || AMOUNT || ' ' || "
                   "DEP_DATE || ' ' || DEP_MEMO || ' ' || DEP_BALANCE, '|') "
                   "from (select * from t_deposit order by ID)"))),
-              S(QStringLiteral("%1 张三 500000 2026-12-16 14:05:09 十二月\n会费 600000|"
-                               "%2 李四 500000 2026-12-16 14:05:09 十二月\n会费 500000|"
-                               "%3 王五 500000 2026-12-16 14:05:09 十二月\n会费 300000")
+              S(QStringLiteral("%1 张三 500000 2026-12-16 14:05:09 十二月\r\n会费 600000|"
+                               "%2 李四 500000 2026-12-16 14:05:09 十二月\r\n会费 500000|"
+                               "%3 王五 500000 2026-12-16 14:05:09 十二月\r\n会费 300000")
                     .arg(a)
                     .arg(b)
                     .arg(c)));
@@ -337,6 +396,45 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
     save();
     EXPECT_EQ(S(rows()), "2");
     EXPECT_EQ(balanceOf(b), Yuan("30"));
+}
+
+TEST_F(DepositPageTest, MemoLinesAreJoinedWithCrLfAndCountSo)
+{
+    addMember(QStringLiteral("张三"), Yuan("10"));
+    open();
+    const struct {
+        QString first;
+        QString second;
+        bool stored;
+    } cases[] = {
+        {QStringLiteral("第一行"), QStringLiteral("第二行"), true},
+        {QString(126, u'a'), QString(127, u'b'), true},
+        // 255 characters with LF, one too many with CR LF.
+        {QString(127, u'a'), QString(127, u'b'), false},
+    };
+    for (const auto& c : cases) {
+        tick({0});
+        edMount->setText(QStringLiteral("5"));
+        edMemo->clear();
+        // The lines come in as an input method commits text; the line break is the Return key.
+        edMemo->insertPlainText(c.first);
+        QTest::keyClick(edMemo, Qt::Key_Return);
+        edMemo->insertPlainText(c.second);
+        answer(true);
+        if (c.stored)
+            dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
+        else
+            dialogs.expect(BoxKind::Error,
+                           QStringLiteral("保存失败,错误信息:CHECK constraint failed: DEP_MEMO is "
+                                          "at most 255 characters"));
+        save();
+        dialogs.verifyDone();
+        if (c.stored) {
+            EXPECT_EQ(S(scalar(QStringLiteral("select DEP_MEMO from t_deposit order by ID desc limit 1"))),
+                      S(c.first + QStringLiteral("\r\n") + c.second));
+        }
+    }
+    EXPECT_EQ(S(rows()), "2");
 }
 
 TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)

@@ -145,7 +145,7 @@ void TDepositPage::btnSaveMoneyClick()
         Dialogs::warning(QStringLiteral("缴费金额不允许为0"));
         return;
     }
-    const QString memo = edMemo->toPlainText();
+    const QString memo = MemoText(edMemo);
     if (amount < Money() && TrimText(memo).isEmpty()) {
         Dialogs::warning(QStringLiteral("当缴费金额为负数时,必须填写备注"));
         return;

@@ -75,6 +75,11 @@ QComboBox* MakeNameCombo(const QString& name, QWidget* parent)
     return combo;
 }
 
+QString MemoText(const QPlainTextEdit* memo)
+{
+    return memo->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
+
 QPlainTextEdit* MakeGuidance(const QString& name, const QStringList& lines, QWidget* parent)
 {
     auto* memo = new QPlainTextEdit(parent);

@@ -27,5 +27,8 @@ QWidget* MakeRequiredLabel(const QString& text, QWidget* parent);
 QCheckBox* MakeSelectAll(const QString& name, QWidget* parent);
 // A combo box that also takes typed text.
 QComboBox* MakeNameCombo(const QString& name, QWidget* parent);
+// The text of a memo box with its lines joined by CR LF, the line break memos are stored, checked against
+// their column's length, mailed and exported with (the box itself joins them with LF).
+QString MemoText(const QPlainTextEdit* memo);
 // A borderless, read-only guidance text on a light background, one given line per line.
 QPlainTextEdit* MakeGuidance(const QString& name, const QStringList& lines, QWidget* parent);
