@@ -161,6 +161,9 @@ void TfrmMain::PageControl1Change()
     case 2:
         TabSheet3->QueryMembers();
         break;
+    case 3:
+        TabSheet8->LoadQueryFilters();
+        break;
     case 4:
         LoadMailMembers();
         break;
