@@ -7,12 +7,16 @@
 #include "Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
+#include "export/ExportFile.h"
+#include "export/StatementExport.h"
+#include "export/XlsWriter.h"
 #include "members/Members.h"
 #include "store/Query.h"
 #include "uAddPerson.h"
 #include "uDM.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +78,8 @@ TMemberPage::TMemberPage(QWidget* parent) : QWidget(parent)
     bar->addWidget(dpConsume1);
     bar->addWidget(MakeLabel(QStringLiteral("至"), panel));
     bar->addWidget(dpConsume2);
-    bar->addWidget(MakeButton(QStringLiteral("btnExportExcel"), QStringLiteral("导出"), panel));
+    auto* btnExportExcel = MakeButton(QStringLiteral("btnExportExcel"), QStringLiteral("导出"), panel);
+    bar->addWidget(btnExportExcel);
     bar->addStretch();
     panelLayout->addLayout(bar);
 
@@ -123,6 +128,7 @@ TMemberPage::TMemberPage(QWidget* parent) : QWidget(parent)
     // Within a running handler the guard of that handler applies; a row picked by the user has its own.
     connect(queryPerson, &Query::afterScroll, this,
             [this] { RunGuarded([this] { queryPersonAfterScroll(); }); });
+    ConnectGuarded(btnExportExcel, &QPushButton::clicked, this, [this] { btnExportExcelClick(); });
     ConnectGuarded(dpConsume1, &QDateEdit::dateChanged, this, [this] { dpConsume1Change(); });
     ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
 }
@@ -226,6 +232,38 @@ void TMemberPage::dpConsume1Change()
 void TMemberPage::dpConsume2Change()
 {
     ShowMemberStatement();
+}
+
+void TMemberPage::btnExportExcelClick()
+{
+    if (queryPerson->isEmpty())
+        return;
+    const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
+    const QString name = queryPerson->fieldText(QStringLiteral("P_NAME"));
+    const QDate first = dpConsume1->date();
+    const QDate last = dpConsume2->date();
+    ExportMemberStatement(MemberStatementTitle(name, first, last), MemberStatementBaseName(name, first, last),
+                          id, first, last);
+}
+
+void TMemberPage::ExportMemberStatement(const QString& title, const QString& baseName, qint64 memberId,
+                                        const QDate& first, const QDate& last)
+{
+    // The chooser starts at the top of the file system; cancelled, nothing is written and nothing shown.
+    const std::optional<QString> folder =
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+    if (!folder)
+        return;
+    const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".xls"));
+    // A file that could not be written is reported with the system's reason; an engine error goes to the
+    // default error box. Either way no file is left behind.
+    try {
+        ::ExportMemberStatement(DataModule1->query2, path, title, memberId, first, last);
+    } catch (const XlsError& e) {
+        Dialogs::error(e.message());
+        return;
+    }
+    Dialogs::information(QStringLiteral("导出Excel成功"));
 }
 
 std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const

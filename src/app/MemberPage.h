@@ -32,6 +32,11 @@ public:
     void ShowMemberStatement();
     void dpConsume1Change();
     void dpConsume2Change();
+    void btnExportExcelClick();
+    // Writes the member's statement for first..last into a file named baseName in a folder the user
+    // chooses, and tells the user how it went.
+    void ExportMemberStatement(const QString& title, const QString& baseName, qint64 memberId,
+                               const QDate& first, const QDate& last);
     // The text colour of a row of the member's share grid, by its reversal flag.
     std::optional<QColor> DBGrid4DrawColumnCell(int row) const;
 
