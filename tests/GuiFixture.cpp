@@ -222,3 +222,11 @@ void GuiTest::showPage(TfrmMain* main, int index)
 {
     child<QTabWidget>(main, QStringLiteral("PageControl1"))->setCurrentIndex(index);
 }
+
+QWidget* GuiTest::reenterPage(TfrmMain* main, int index)
+{
+    // The about page reloads nothing when it is entered.
+    showPage(main, index == 5 ? 0 : 5);
+    showPage(main, index);
+    return child<QTabWidget>(main, QStringLiteral("PageControl1"))->currentWidget();
+}

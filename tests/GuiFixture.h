@@ -107,6 +107,9 @@ protected:
     TfrmMain* login();
     // Makes a page of the main window active, as a click on its tab does.
     void showPage(TfrmMain* main, int index);
+    // Leaves the page for another and makes it active again, as the user coming back to it does; returns
+    // the page.
+    QWidget* reenterPage(TfrmMain* main, int index);
 
     template <typename T> T* child(QWidget* parent, const QString& name)
     {

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "mail/MailAccount.h"
+#include "mail/MailRun.h"
+
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class CheckList;
 class QCheckBox;
 class QDate;
 class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class SmtpClient;
 struct MemberItem;
 
 // The page "其它" (TabSheet4): login password, data management and reasons on the left; mail account,
@@ -17,6 +27,7 @@ class TOtherPage : public QWidget {
     Q_OBJECT
 public:
     explicit TOtherPage(QWidget* parent = nullptr);
+    ~TOtherPage() override;
 
     void setMailMembers(const QVector<MemberItem>& members);
     void setDefaultDates(const QDate& today);
@@ -24,15 +35,61 @@ public:
     void chkAccountClick();
     void chkQianFeiClick();
 
+    void btnSavePwdClick();
+    void btnClearDataClick();
+    void btnExportAllDataClick();
+
+    void LoadReasonList();
+    void btnAddReasonClick();
+    void btnDeleteReasonClick();
+
+    void LoadMailSettings();
+    void btnSaveMailCfgClick();
+    // Shows an error box for every failing check; true when the settings may be used.
+    bool CheckMailSettings();
+    void LoadArrearsMembers();
+    void btnSendAccClick();
+    void btnSendCuijiaoClick();
+
     // Member ids parallel to checkListAcnt and checkList3 (entry i belongs to item i).
     QStringList mailMemberIds;
     QStringList arrearsMemberIds;
 
 private:
+    // The account as the four boxes hold it now: a run mails with what is typed, saved or not.
+    MailAccount mailAccount() const;
+    using MailRunner = std::function<QStringList(
+        const MailAccount& account, const QVector<ChosenMember>& members, const MailRunCallbacks& callbacks)>;
+    // A mail run over the ticked members of a list, after the settings check, behind a progress dialog
+    // naming the member being mailed; Cancel stops the run after the current mail. The closing box names
+    // the members mailed, when there are any.
+    void sendMails(const CheckList* list, const QStringList& ids, const MailRunner& run,
+                   QString (*doneText)(const QStringList&));
+
+    QLineEdit* edPassword = nullptr;
+    QPushButton* btnSavePwd = nullptr;
+    QPushButton* btnClearData = nullptr;
+    QPushButton* btnExportAllData = nullptr;
+    QListWidget* listboxReason = nullptr;
+    QPushButton* btnAddReason = nullptr;
+    QPushButton* btnDeleteReason = nullptr;
+
+    QLineEdit* edSmtp = nullptr;
+    QLineEdit* edPort = nullptr;
+    QLineEdit* edLoginId = nullptr;
+    QLineEdit* edMailPwd = nullptr;
+    QPushButton* btnSaveMailCfg = nullptr;
+
     CheckList* checkListAcnt = nullptr;
     QCheckBox* chkAccount = nullptr;
-    CheckList* checkList3 = nullptr;
-    QCheckBox* chkQianFei = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
+    QPushButton* btnSendAcc = nullptr;
+    CheckList* checkList3 = nullptr;
+    QCheckBox* chkQianFei = nullptr;
+    QPushButton* btnSendCuijiao = nullptr;
+
+    // The one SMTP client of the page; a connection stays open after a mail until the next mail or a
+    // settings save closes it.
+    std::unique_ptr<SmtpClient> IdSMTP1;
 };

@@ -166,6 +166,9 @@ void TfrmMain::PageControl1Change()
         break;
     case 4:
         LoadMailMembers();
+        TabSheet4->LoadArrearsMembers();
+        TabSheet4->LoadReasonList();
+        TabSheet4->LoadMailSettings();
         break;
     default:
         break;

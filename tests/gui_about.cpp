@@ -1,0 +1,93 @@
+// The about page: title, version, and the two links opened through the desktop's URL handlers.
+#include "GuiFixture.h"
+
+#include "app/AboutPage.h"
+#include "app/uMain.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Stands in for the desktop: takes the URLs the program asks to open, per scheme, and writes them down.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder()
+    {
+        for (const char* scheme : {"mailto", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const char* scheme : {"mailto", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+class AboutPageTest : public GuiTest {
+protected:
+    void open()
+    {
+        main = login();
+        ASSERT_NE(main, nullptr);
+        showPage(main, 5);
+        page = child<TAboutPage>(main, QStringLiteral("TabSheet5"));
+    }
+    QLabel* label(const char* name) { return child<QLabel>(page, QString::fromLatin1(name)); }
+    static bool looksLikeALink(const QLabel* link)
+    {
+        return link->font().underline() && link->cursor().shape() == Qt::PointingHandCursor &&
+               link->palette().color(link->foregroundRole()) == QColor(Qt::blue);
+    }
+
+    TfrmMain* main = nullptr;
+    TAboutPage* page = nullptr;
+};
+
+TEST_F(AboutPageTest, ShowsTitleVersionAndTwoLinks)
+{
+    open();
+    QStringList texts;
+    for (const QLabel* shown : page->findChildren<QLabel*>())
+        texts << shown->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Potkit记账工具 1.0")));
+    EXPECT_EQ(S(label("labelVersion")->text()), "1.0.1.12");
+    EXPECT_FALSE(label("Image1")->pixmap().isNull());
+
+    QLabel* labelMail = label("labelMail");
+    EXPECT_EQ(S(labelMail->text()), "support@potkit.example");
+    EXPECT_EQ(S(labelMail->toolTip()), "mailto:support@potkit.example");
+    EXPECT_TRUE(looksLikeALink(labelMail));
+    EXPECT_EQ(S(label("Label33")->text()), "帮助");
+    EXPECT_TRUE(looksLikeALink(label("Label33")));
+}
+
+TEST_F(AboutPageTest, LinksOpenTheMailAddressAndTheWorkingDirectorysHelpDocument)
+{
+    open();
+    const UrlRecorder desktop;
+    QTest::mouseClick(label("labelMail"), Qt::LeftButton);
+    QTest::mouseClick(label("Label33"), Qt::LeftButton);
+    QTest::mouseClick(label("labelVersion"), Qt::LeftButton);
+    EXPECT_EQ(
+        S(desktop.opened.join(u'\n')),
+        S(QStringLiteral("mailto:support@potkit.example\n") +
+          QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.doc"))).toString()));
+}
+
+} // namespace
+
+#include "gui_about.moc"
