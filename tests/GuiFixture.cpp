@@ -1,6 +1,9 @@
 #include "GuiFixture.h"
 
+#include "app/CheckList.h"
+#include "app/DBGrid.h"
 #include "app/uDM.h"
+#include "app/uDetail.h"
 #include "app/uLogin.h"
 #include "app/uMain.h"
 
@@ -8,8 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdint>
+#include <limits>
 
 bool ProgramEnds()
 {
@@ -229,4 +236,75 @@ QWidget* GuiTest::reenterPage(TfrmMain* main, int index)
     showPage(main, index == 5 ? 0 : 5);
     showPage(main, index);
     return child<QTabWidget>(main, QStringLiteral("PageControl1"))->currentWidget();
+}
+
+void GuiTest::tick(CheckList* list, std::initializer_list<int> items)
+{
+    for (int i : items)
+        list->setChecked(i, true);
+}
+
+std::string GuiTest::ticks(const CheckList* list)
+{
+    std::string marks;
+    for (int i = 0; i < list->count(); ++i)
+        marks += list->isChecked(i) ? '1' : '0';
+    return marks;
+}
+
+void GuiTest::answerDetail(bool ok, std::function<void(TfrmDetail&)> look)
+{
+    dialogs.expectDialog([=](QDialog& d) {
+        auto& frmDetail = dynamic_cast<TfrmDetail&>(d);
+        if (look)
+            look(frmDetail);
+        QTest::mouseClick(ok ? frmDetail.btnOk : frmDetail.btnCancel, Qt::LeftButton);
+        return frmDetail.result();
+    });
+}
+
+std::string GuiTest::detailRows(const TfrmDetail& frmDetail)
+{
+    const QTableWidget* grid = frmDetail.StringGrid1;
+    QStringList rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        EXPECT_EQ(grid->rowHeight(row), 18) << "row " << row;
+        rows << grid->item(row, 0)->text() + u' ' + grid->item(row, 1)->text() + u' ' +
+                    grid->item(row, 2)->text();
+    }
+    return rows.join(u'|').toStdString();
+}
+
+std::pair<std::string, QList<int>> GuiTest::gridColumns(const DBGrid* grid)
+{
+    QStringList titles;
+    QList<int> widths;
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        titles << grid->model()->headerData(column, Qt::Horizontal).toString();
+        widths << grid->columnWidth(column);
+    }
+    return {titles.join(u',').toStdString(), widths};
+}
+
+void GuiTest::expectInsidePage(QWidget* page, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        QWidget* w = child<QWidget>(page, QString::fromLatin1(name));
+        if (!w)
+            continue;
+        const QRect onPage(w->mapTo(page, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(page->rect().contains(onPage)) << name;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+        // A minimum height set on the control overrides its hint, as it does for the layout.
+        EXPECT_GE(w->height(), w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height())
+            << name;
+    }
+}
+
+void GuiTest::breakTheSummary()
+{
+    const Money half = Money::fromRaw(std::numeric_limits<std::int64_t>::max() / 2 + 1);
+    exec(QStringLiteral("insert into t_person (P_NAME, BALANCE, CLOSE_DATE) values "
+                        "('甲', ?, '2026-01-01 00:00:00'), ('乙', ?, '2026-01-01 00:00:00')"),
+         {MoneyParam(half), MoneyParam(half)});
 }

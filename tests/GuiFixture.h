@@ -10,11 +10,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
+class CheckList;
+class DBGrid;
+class TfrmDetail;
 class TfrmMain;
 
 // What a scripted progress dialog was told: one step per value set, with the label and maximum of the
@@ -110,6 +115,22 @@ protected:
     // Leaves the page for another and makes it active again, as the user coming back to it does; returns
     // the page.
     QWidget* reenterPage(TfrmMain* main, int index);
+
+    // Ticks items of a member pick list, as the user does.
+    static void tick(CheckList* list, std::initializer_list<int> items);
+    // The items' ticks as "101".
+    static std::string ticks(const CheckList* list);
+    // Answers the next entry confirmation (TfrmDetail) with one of its buttons, after an optional look at it.
+    void answerDetail(bool ok, std::function<void(TfrmDetail&)> look = {});
+    // The confirmation's rows as "number name amount" joined by "|", the header row first; every row must
+    // be 18 pixels high.
+    static std::string detailRows(const TfrmDetail& frmDetail);
+    // The grid's column titles joined by ",", and its column widths.
+    static std::pair<std::string, QList<int>> gridColumns(const DBGrid* grid);
+    // Each named control lies inside the page, none cut off at its edge or squeezed below its minimum.
+    void expectInsidePage(QWidget* page, std::initializer_list<const char*> names);
+    // Two suspended members whose balances the engine cannot add up: the summary fails from here on.
+    void breakTheSummary();
 
     template <typename T> T* child(QWidget* parent, const QString& name)
     {

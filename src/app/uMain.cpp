@@ -79,13 +79,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     }
     setStatusBar(statusBar1);
 
-    // Creation, in order: version, the consumption pick list, the default dates, page 0.
+    // Creation, in order: version, the consumption pick list, the default dates, the reasons, page 0.
     TabSheet5->setVersion(GetFileVersionString(QCoreApplication::applicationFilePath()));
     LoadConsumeMembers();
     SetDefaultDates();
+    TabSheet2->LoadReasonCombo();
     PageControl1->setCurrentIndex(0);
     // Connected after page 0 was made active, so making it active ran no page-change handling.
     ConnectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    ConnectGuarded(TabSheet2, &TConsumePage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet1, &TDepositPage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet3, &TMemberPage::committed, this, [this] { RefreshSummary(); });
 }
@@ -153,6 +155,7 @@ void TfrmMain::PageControl1Change()
     switch (PageControl1->currentIndex()) {
     case 0:
         LoadConsumeMembers();
+        TabSheet2->LoadReasonCombo();
         TabSheet2->resetPayDepFlag();
         break;
     case 1:
