@@ -101,8 +101,7 @@ void StoreShares(benchmark::State& state)
     Connection db(TheLedger().path, kPassword);
     Query q(db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            OpenMemberShares(q, QStringLiteral("7"), QDate(2024, 1, 1), QDate(2024, 12, 31)));
+        benchmark::DoNotOptimize(OpenMemberShares(q, 7, QDate(2024, 1, 1), QDate(2024, 12, 31)));
 }
 BENCHMARK(StoreShares);
 

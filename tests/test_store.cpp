@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 
 #include <QSettings>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,60 @@ TEST_F(StoreTest, OpenFailuresCarryTheEngineTextAndCanBeRepeated)
     CreateDatabase(missing, kTestDbPassword, kTestAdminPassword);
     EXPECT_NO_THROW(later.handle());
     EXPECT_TRUE(later.isOpen());
+}
+
+// The key check of a file keyed with the given cipher page size: SQLITE_OK when the file opens.
+int KeyCheck(const QString& path, const QString& password, int pageSize)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(raw, key.constData(), static_cast<int>(key.size()));
+    const QByteArray pragma = "pragma cipher_page_size=" + QByteArray::number(pageSize);
+    sqlite3_exec(raw, pragma.constData(), nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(raw, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(raw);
+    return rc;
+}
+
+TEST_F(StoreTest, NewFilesHaveLargerCipherPagesAndFilesOfEarlierVersionsStillOpen)
+{
+    EXPECT_EQ(KeyCheck(dbPath(), kTestDbPassword, 4096), SQLITE_OK);
+    EXPECT_EQ(KeyCheck(dbPath(), kTestDbPassword, 1024), SQLITE_NOTADB);
+
+    // A copy of the same tables and rows in the form earlier versions made: the engine's 1 KiB pages.
+    addMember(QStringLiteral("张三"), Yuan("12.5"));
+    const QString older = m_dir.filePath(QStringLiteral("older.mdb"));
+    // The connection opens files without creating them; an empty file is an empty database.
+    ASSERT_TRUE(QFile(older).open(QIODevice::WriteOnly));
+    {
+        Query q(db());
+        q.execSql(QStringLiteral("attach database ? as older key ?"), {older, kTestDbPassword});
+        q.execSql(QStringLiteral("pragma older.cipher_page_size=1024"), {});
+        q.open(QStringLiteral("select sqlcipher_export('older')"), {});
+        q.execSql(QStringLiteral("detach database older"), {});
+    }
+    ASSERT_EQ(KeyCheck(older, kTestDbPassword, 1024), SQLITE_OK);
+    ASSERT_EQ(KeyCheck(older, kTestDbPassword, 4096), SQLITE_NOTADB);
+
+    Connection connection(older, kTestDbPassword);
+    Query q(connection);
+    q.execSql(QStringLiteral("insert into t_person (P_NAME, BALANCE) values (?, ?)"),
+              {QStringLiteral("李四"), MoneyParam(Yuan("3"))});
+    q.open(QStringLiteral("select P_NAME, BALANCE from t_person order by ID"), {});
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(S(q.textAt(0, 0)), "张三");
+    EXPECT_EQ(q.moneyAt(1, 1), Yuan("3"));
+    // The file keeps its form: it still opens only with the older page size.
+    EXPECT_EQ(KeyCheck(older, kTestDbPassword, 1024), SQLITE_OK);
+
+    Connection wrongKey(older, QStringLiteral("not the password"));
+    try {
+        wrongKey.handle();
+        FAIL() << "a wrong database password opened the older file";
+    } catch (const DbError& e) {
+        EXPECT_EQ(S(e.message()), "file is encrypted or is not a database");
+    }
 }
 
 TEST_F(StoreTest, QueryReadsFieldsByNameWithDefaultsForMissingValues)

@@ -52,27 +52,66 @@ void RegisterFunctions(sqlite3* db)
                                                DateDiff, nullptr, nullptr, nullptr));
 }
 
-sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create)
+namespace {
+
+// New files use 4 KiB cipher pages: a statement that reads many rows decrypts and checks a quarter as many
+// pages as with the engine's default 1 KiB. Files made before keep their 1 KiB pages.
+constexpr int kCipherPageSize = 4096;
+constexpr int kOlderCipherPageSize = 1024;
+// The page cache in KiB (the engine's default is 2 MB): the member statements and the query pages read
+// the same index pages again and again.
+constexpr int kCacheKiB = 32768;
+
+void Pragma(sqlite3* db, const char* sql)
+{
+    CheckSqlite(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
+
+// Opens and keys the file with the given cipher page size. A key that does not fit the file (a wrong
+// password, another page size or no database at all) gives SQLITE_NOTADB and no handle.
+int TryOpen(const QByteArray& name, const QString& password, bool create, int pageSize, sqlite3** result)
 {
     sqlite3* db = nullptr;
-    const QByteArray name = fileName.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     try {
         CheckSqlite(db, rc);
         const QByteArray key = password.toUtf8();
         CheckSqlite(db, sqlite3_key(db, key.constData(), static_cast<int>(key.size())));
+        Pragma(db, QByteArray("pragma cipher_page_size=" + QByteArray::number(pageSize)).constData());
         // Another program reading or writing the file holds its lock for a moment: wait for it a while
         // rather than failing the keeper's entry at once.
         CheckSqlite(db, sqlite3_busy_timeout(db, kBusyWaitMs));
         // The key is only tried at the first read: a wrong password or a foreign file fails here.
-        CheckSqlite(db, sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr));
-        CheckSqlite(db, sqlite3_exec(db, "pragma foreign_keys=off", nullptr, nullptr, nullptr));
+        const int check = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        if ((check & 0xff) == SQLITE_NOTADB) {
+            sqlite3_close_v2(db);
+            return check;
+        }
+        CheckSqlite(db, check);
+        Pragma(db, QByteArray("pragma cache_size=-" + QByteArray::number(kCacheKiB)).constData());
+        Pragma(db, "pragma foreign_keys=off");
         RegisterFunctions(db);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
     }
+    *result = db;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create)
+{
+    const QByteArray name = fileName.toUtf8();
+    sqlite3* db = nullptr;
+    int rc = TryOpen(name, password, create, kCipherPageSize, &db);
+    // A file made by an earlier version has 1 KiB pages; its key check fails with the new size only.
+    if (rc != SQLITE_OK && !create)
+        rc = TryOpen(name, password, create, kOlderCipherPageSize, &db);
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
     return db;
 }
 

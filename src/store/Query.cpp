@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -78,22 +79,16 @@ Statement Prepare(sqlite3* db, const QString& sql, const QVariantList& params)
     return statement;
 }
 
-QVariant ColumnValue(sqlite3_stmt* s, int column)
+// Cells hold the engine's storage classes.
+enum CellType : quint8 { Null, Integer, Double, Text, Blob };
+
+// Appends a text or blob cell's bytes after their length; the cell's number is where they start.
+qint64 AppendBytes(QByteArray& bytes, const void* data, int size)
 {
-    switch (sqlite3_column_type(s, column)) {
-    case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(s, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(s, column);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
-                                 sqlite3_column_bytes(s, column));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, column)),
-                          sqlite3_column_bytes(s, column));
-    default:
-        return {};
-    }
+    const qint64 offset = bytes.size();
+    bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+    bytes.append(static_cast<const char*>(data), size);
+    return offset;
 }
 
 ColumnKind KindOf(sqlite3_stmt* s, int column)
@@ -119,14 +114,14 @@ bool IsNumber(const QVariant& v)
 
 Query::Query(Connection& connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
-void Query::replaceResult(QStringList names, QVector<ColumnKind> kinds, QVector<QVariantList> rows)
+void Query::replaceResult(QStringList names, QVector<ColumnKind> kinds, Cells cells)
 {
     Q_EMIT resultAboutToChange();
     m_names = std::move(names);
     m_kinds = std::move(kinds);
-    m_rows = std::move(rows);
-    m_row = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    m_cells = std::move(cells);
+    m_row = isEmpty() ? -1 : 0;
+    m_eof = isEmpty();
     Q_EMIT resultChanged();
 }
 
@@ -172,19 +167,46 @@ void Query::openResult()
         names.append(QString::fromUtf8(sqlite3_column_name(s.get(), c)));
         kinds.append(KindOf(s.get(), c));
     }
-    QVector<QVariantList> rows;
+    Cells cells;
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row.append(ColumnValue(s.get(), c));
-        rows.append(std::move(row));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(s.get(), c)) {
+            case SQLITE_INTEGER:
+                cells.types.push_back(Integer);
+                cells.numbers.push_back(sqlite3_column_int64(s.get(), c));
+                break;
+            case SQLITE_FLOAT: {
+                const double value = sqlite3_column_double(s.get(), c);
+                qint64 bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                cells.types.push_back(Double);
+                cells.numbers.push_back(bits);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(s.get(), c);
+                cells.types.push_back(Text);
+                cells.numbers.push_back(AppendBytes(cells.bytes, text, sqlite3_column_bytes(s.get(), c)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void* blob = sqlite3_column_blob(s.get(), c);
+                cells.types.push_back(Blob);
+                cells.numbers.push_back(AppendBytes(cells.bytes, blob, sqlite3_column_bytes(s.get(), c)));
+                break;
+            }
+            default:
+                cells.types.push_back(Null);
+                cells.numbers.push_back(0);
+            }
+        }
+        ++cells.rows;
     }
     CheckSqlite(db, rc);
     m_active = true;
-    replaceResult(std::move(names), std::move(kinds), std::move(rows));
-    if (!m_rows.isEmpty())
+    replaceResult(std::move(names), std::move(kinds), std::move(cells));
+    if (!isEmpty())
         Q_EMIT afterScroll();
 }
 
@@ -230,7 +252,7 @@ void Query::setRow(int row)
 
 void Query::first()
 {
-    if (m_rows.isEmpty())
+    if (isEmpty())
         return;
     setRow(0);
 }
@@ -259,9 +281,30 @@ int Query::fieldIndex(const QString& name) const
 
 QVariant Query::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_names.size())
+    if (row < 0 || row >= m_cells.rows || column < 0 || column >= m_names.size())
         return {};
-    return m_rows[row][column];
+    const std::size_t cell = static_cast<std::size_t>(row) * m_names.size() + column;
+    const qint64 number = m_cells.numbers[cell];
+    switch (m_cells.types[cell]) {
+    case Integer:
+        return QVariant::fromValue<qint64>(number);
+    case Double: {
+        double value;
+        std::memcpy(&value, &number, sizeof value);
+        return value;
+    }
+    case Text:
+    case Blob: {
+        int size;
+        std::memcpy(&size, m_cells.bytes.constData() + number, sizeof size);
+        const char* data = m_cells.bytes.constData() + number + sizeof size;
+        if (m_cells.types[cell] == Text)
+            return QString::fromUtf8(data, size);
+        return QByteArray(data, size);
+    }
+    default:
+        return {};
+    }
 }
 
 QString Query::textAt(int row, int column) const

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <vector>
+
 class Connection;
 
 Q_DECLARE_METATYPE(Money)
@@ -58,8 +60,8 @@ public:
     int execSql(const QString& sql, const QVariantList& params);
     qint64 lastInsertId() const;
 
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recordCount() const { return m_cells.rows; }
+    bool isEmpty() const { return m_cells.rows == 0; }
     bool eof() const { return m_eof; }
     int currentRow() const { return m_row; } // -1 when there is none
     void first();
@@ -102,16 +104,26 @@ Q_SIGNALS:
     void afterScroll();
 
 private:
+    // A result's cells, row after row, packed: a million rows of a query page fit in a few times the
+    // size of their text. Per cell its storage class and a number (the integer, a double's bits, or the
+    // offset of its bytes); texts (UTF-8) and blobs lie in one array, each after its length.
+    struct Cells {
+        std::vector<quint8> types;
+        std::vector<qint64> numbers;
+        QByteArray bytes;
+        int rows = 0;
+    };
+
     void openResult();
     void setRow(int row);
-    void replaceResult(QStringList names, QVector<ColumnKind> kinds, QVector<QVariantList> rows);
+    void replaceResult(QStringList names, QVector<ColumnKind> kinds, Cells cells);
 
     Connection& m_connection;
     QString m_sql;
     QVariantList m_params;
     QStringList m_names;
     QVector<ColumnKind> m_kinds;
-    QVector<QVariantList> m_rows;
+    Cells m_cells;
     int m_row = -1;
     bool m_eof = true;
     bool m_active = false;

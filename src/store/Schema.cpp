@@ -85,10 +85,14 @@ create table t_key (
 
 create index ix_deposit_person_date on t_deposit (PERSION_ID, DEP_DATE);
 create index ix_deposit_date on t_deposit (DEP_DATE);
-create index ix_consume_person_date on t_consume (PERSON_ID, CON_DATE);
+-- One member's statement reads its shares in date order from this index alone: a member's rows lie
+-- together here, while in the table they are spread over every page of ten years.
+create index ix_consume_person_date on t_consume (PERSON_ID, CON_DATE, F_FLAG, CONSUME_ID, AMOUNT,
+    CON_BALANCE, CON_REASON, CON_MEMO, F_CONSUME_ID, VOUCHER_NO);
 create index ix_consume_group on t_consume (CONSUME_ID);
 create index ix_consume_date on t_consume (CON_DATE);
-create index ix_consume_total_group on t_consume_total (CONSUME_ID);
+-- The statement's join finds the participant names in the index, without a visit to the header row.
+create index ix_consume_total_group on t_consume_total (CONSUME_ID, PERSON_LIST_NAME);
 create index ix_consume_total_date on t_consume_total (CON_DATE);
 create index ix_person_name on t_person (P_NAME);
 

@@ -1,0 +1,549 @@
+// The program against the raw engine on a generated ledger. Each benchmark runs the program's operation
+// and, in the same iteration, the reference: the raw sqlite3 C API preparing and stepping the equivalent
+// statements on the same file, reading every column of every row, and for an operation that shows rows a
+// bare QTableView over a lean model of those rows, painted once offscreen. The reported time is the
+// program's; the counter "ratio" is the program's time over the reference's.
+//
+// The ledger: the file named by POTKIT_BENCH_LEDGER (made by potkit-generate under the database password
+// setting), or one generated here at POTKIT_BENCH_SCALE times the generator's default sizes (0.05 when
+// not set; 1 is the full ten years and takes minutes).
+#include "LedgerGenerator.h"
+#include "admin/Reasons.h"
+#include "app/DBGrid.h"
+#include "common/Text.h"
+#include "members/Members.h"
+#include "query/CombinedQuery.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Settings.h"
+#include "transactions/Consume.h"
+#include "transactions/Deposit.h"
+#include "transactions/Reversal.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clocked = std::chrono::steady_clock;
+
+struct Ledger {
+    QTemporaryDir dir;
+    QString path;
+    QString password = DatabasePassword();
+    QDate last;        // the day of the last booking
+    qint64 member = 0; // an active member with the most shares
+    Ledger()
+    {
+        path = qEnvironmentVariable("POTKIT_BENCH_LEDGER");
+        if (path.isEmpty()) {
+            const double scale = qEnvironmentVariableIsSet("POTKIT_BENCH_SCALE")
+                                     ? qEnvironmentVariable("POTKIT_BENCH_SCALE").toDouble()
+                                     : 0.05;
+            LedgerSizes sizes;
+            sizes.expenses = static_cast<int>(sizes.expenses * scale);
+            sizes.deposits = static_cast<int>(sizes.deposits * scale);
+            path = dir.filePath(QStringLiteral("PotkitDB.mdb"));
+            GenerateLedger(path, password, QStringLiteral("bench"), sizes);
+        }
+        Connection db(path, password);
+        Query q(db);
+        q.open(QStringLiteral("select max(CON_DATE) from t_consume_total"), {});
+        last = ParseDbDateTime(q.textAt(0, 0)).date();
+        q.open(
+            QStringLiteral("select c.PERSON_ID from t_consume c join t_person p on p.ID=c.PERSON_ID "
+                           "where p.CLOSE_DATE is null group by c.PERSON_ID order by count(*) desc limit 1"),
+            {});
+        member = q.intAt(0, 0);
+    }
+    QDate monthStart() const { return last.addDays(-29); }
+};
+
+Ledger& TheLedger()
+{
+    static Ledger ledger;
+    return ledger;
+}
+
+// The same rows in the form the program made files before: 1 KiB cipher pages and the member index on
+// the member and date alone.
+QString OlderFormLedger()
+{
+    static const QString path = [] {
+        const Ledger& ledger = TheLedger();
+        const QString older = ledger.dir.filePath(QStringLiteral("older.mdb"));
+        // The connection opens files without creating them; an empty file is an empty database.
+        QFile(older).open(QIODevice::WriteOnly);
+        Connection db(ledger.path, ledger.password);
+        Query q(db);
+        q.execSql(QStringLiteral("attach database ? as older key ?"), {older, ledger.password});
+        q.execSql(QStringLiteral("pragma older.cipher_page_size=1024"), {});
+        q.open(QStringLiteral("select sqlcipher_export('older')"), {});
+        q.execSql(QStringLiteral("detach database older"), {});
+        Connection copy(older, ledger.password);
+        copy.exec(QStringLiteral("drop index ix_consume_person_date; "
+                                 "create index ix_consume_person_date on t_consume (PERSON_ID, CON_DATE); "
+                                 "drop index ix_consume_total_group; "
+                                 "create index ix_consume_total_group on t_consume_total (CONSUME_ID)"));
+        return older;
+    }();
+    return path;
+}
+
+// A day range as the program binds it: from the first instant of `from` to before the day after `to`.
+std::vector<std::string> Days(const QDate& from, const QDate& to)
+{
+    return {DbDateText(from).toStdString(), DbDateText(to.addDays(1)).toStdString()};
+}
+
+// The whole history: from long before the first booking to the last day.
+QDate Beginning()
+{
+    return QDate(1900, 1, 1);
+}
+
+// Rows as the raw engine gives them, kept as the leanest model holds them: one text per cell.
+struct RawRows {
+    int columns = 0;
+    std::vector<std::string> cells;
+    int rows() const { return columns ? static_cast<int>(cells.size() / columns) : 0; }
+};
+
+// The engine as it comes: its default page cache, the file's own cipher page size.
+sqlite3* OpenPlain(const QString& path, const QString& password, int cipherPageSize)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    const QByteArray pragma = "pragma cipher_page_size=" + QByteArray::number(cipherPageSize);
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+class RawEngine {
+public:
+    RawEngine() : m_db(OpenKeyed(TheLedger().path, TheLedger().password, false)) {}
+    explicit RawEngine(sqlite3* db) : m_db(db) {}
+    ~RawEngine() { sqlite3_close_v2(m_db); }
+    RawEngine(const RawEngine&) = delete;
+    RawEngine& operator=(const RawEngine&) = delete;
+
+    // Prepares, binds and steps the statement, reading every column of every row; with `keep` the rows are
+    // kept as texts for a view.
+    void run(const char* sql, const std::vector<std::string>& params = {}, RawRows* keep = nullptr,
+             const std::vector<qint64>& ids = {})
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr);
+        int index = 1;
+        for (qint64 id : ids)
+            sqlite3_bind_int64(s, index++, id);
+        for (const std::string& p : params)
+            sqlite3_bind_text(s, index++, p.data(), static_cast<int>(p.size()), SQLITE_STATIC);
+        const int columns = sqlite3_column_count(s);
+        if (keep) {
+            keep->columns = columns;
+            keep->cells.clear();
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (keep) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    keep->cells.emplace_back(text ? text : "");
+                } else if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_int64(s, c));
+                }
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db;
+};
+
+class LeanModel : public QAbstractTableModel {
+public:
+    void show(RawRows rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& = {}) const override { return m_rows.rows(); }
+    int columnCount(const QModelIndex& = {}) const override { return m_rows.columns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return QString::fromStdString(m_rows.cells[index.row() * m_rows.columns + index.column()]);
+    }
+
+private:
+    RawRows m_rows;
+};
+
+// The toolkit's floor: a bare view over the lean model, painted once offscreen.
+struct ReferenceView {
+    LeanModel model;
+    QTableView view;
+    ReferenceView()
+    {
+        view.setModel(&model);
+        view.resize(1000, 600);
+    }
+    void show(RawRows rows)
+    {
+        model.show(std::move(rows));
+        benchmark::DoNotOptimize(view.grab());
+    }
+};
+
+// The program's grid over a query, painted once offscreen.
+struct ProgramGrid {
+    Query* query;
+    DBGrid grid{QStringLiteral("bench")};
+    explicit ProgramGrid(Query& q) : query(&q)
+    {
+        grid.bind(query, {}, true);
+        grid.resize(1000, 600);
+    }
+    void paint() { benchmark::DoNotOptimize(grid.grab()); }
+};
+
+template <typename Program, typename Reference>
+void Compare(benchmark::State& state, Program program, Reference reference)
+{
+    double programSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clocked::now();
+        reference();
+        const auto t1 = Clocked::now();
+        program();
+        const auto t2 = Clocked::now();
+        const double programTime = std::chrono::duration<double>(t2 - t1).count();
+        referenceSeconds += std::chrono::duration<double>(t1 - t0).count();
+        programSeconds += programTime;
+        state.SetIterationTime(programTime);
+    }
+    state.counters["ref_ms"] = referenceSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = programSeconds / referenceSeconds;
+}
+
+void RefreshSummary(benchmark::State& state)
+{
+    Connection db(TheLedger().path, TheLedger().password);
+    Query q(db);
+    RawEngine raw;
+    Compare(
+        state, [&] { benchmark::DoNotOptimize(ComputeSummary(q).arrears); },
+        [&] {
+            raw.run("select sum(balance) as balance from t_person");
+            raw.run("select sum(balance) as balance from t_person where balance<0");
+        });
+}
+BENCHMARK(RefreshSummary)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The member page: the member grid, then one member's shares and deposits, every grid painted.
+void MemberPage(benchmark::State& state, bool month)
+{
+    const Ledger& ledger = TheLedger();
+    const QDate from = month ? ledger.monthStart() : Beginning();
+    Connection db(ledger.path, ledger.password);
+    Query members(db);
+    Query shares(db);
+    Query deposits(db);
+    ProgramGrid memberGrid(members);
+    ProgramGrid shareGrid(shares);
+    ProgramGrid depositGrid(deposits);
+    RawEngine raw;
+    ReferenceView memberView;
+    ReferenceView shareView;
+    ReferenceView depositView;
+    const std::vector<std::string> days = Days(from, ledger.last);
+    Compare(
+        state,
+        [&] {
+            OpenMembers(members, {}, {});
+            memberGrid.paint();
+            benchmark::DoNotOptimize(OpenMemberShares(shares, ledger.member, from, ledger.last));
+            shareGrid.paint();
+            benchmark::DoNotOptimize(OpenMemberDeposits(deposits, ledger.member, from, ledger.last));
+            depositGrid.paint();
+        },
+        [&] {
+            RawRows rows;
+            raw.run("select * from t_person where 1=1", {}, &rows);
+            memberView.show(std::move(rows));
+            raw.run("select a.*,b.PERSON_LIST_NAME from t_consume a,t_consume_total b where a.person_id=? "
+                    "and a.consume_id=b.consume_id and a.con_date>=? and a.con_date<? "
+                    "order by a.con_date asc,a.F_FLAG DESC",
+                    days, &rows, {ledger.member});
+            shareView.show(std::move(rows));
+            raw.run("select * from t_deposit where persion_id=? and dep_date>=? and dep_date<? "
+                    "order by dep_date asc",
+                    days, &rows, {ledger.member});
+            depositView.show(std::move(rows));
+        });
+}
+BENCHMARK_CAPTURE(MemberPage, month, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MemberPage, history, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const char kMemberShares[] =
+    "select a.*,b.PERSON_LIST_NAME from t_consume a,t_consume_total b where a.person_id=? "
+    "and a.consume_id=b.consume_id and a.con_date>=? and a.con_date<? "
+    "order by a.con_date asc,a.F_FLAG DESC";
+
+// One member's whole-history shares: the program on this file against the engine as it comes, on this
+// file and on the same rows in the older form ("ratio_older").
+void MemberHistoryEngineFloor(benchmark::State& state)
+{
+    const Ledger& ledger = TheLedger();
+    const std::vector<std::string> days = Days(Beginning(), ledger.last);
+    Connection db(ledger.path, ledger.password);
+    Query shares(db);
+    RawEngine plain(OpenPlain(ledger.path, ledger.password, 4096));
+    RawEngine older(OpenPlain(OlderFormLedger(), ledger.password, 1024));
+    double olderSeconds = 0;
+    Compare(
+        state,
+        [&] { benchmark::DoNotOptimize(OpenMemberShares(shares, ledger.member, Beginning(), ledger.last)); },
+        [&] {
+            const auto t0 = Clocked::now();
+            older.run(kMemberShares, days, nullptr, {ledger.member});
+            olderSeconds += std::chrono::duration<double>(Clocked::now() - t0).count();
+            plain.run(kMemberShares, days, nullptr, {ledger.member});
+        });
+    // Compare timed both references together; the older form's share is taken out again.
+    const double iterations = static_cast<double>(state.iterations());
+    const double programMs = state.counters["ratio"] * state.counters["ref_ms"];
+    const double olderMs = olderSeconds * 1000 / iterations;
+    state.counters["ref_ms"] = state.counters["ref_ms"] - olderMs;
+    state.counters["ratio"] = programMs / state.counters["ref_ms"];
+    state.counters["older_ms"] = olderMs;
+    state.counters["ratio_older"] = programMs / olderMs;
+}
+BENCHMARK(MemberHistoryEngineFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A query page: the program's query into its grid against the raw statement into a bare view.
+template <typename Open> void QueryPage(benchmark::State& state, bool month, const char* sql, Open open)
+{
+    const Ledger& ledger = TheLedger();
+    const QDate from = month ? ledger.monthStart() : Beginning();
+    Connection db(ledger.path, ledger.password);
+    Query query(db);
+    ProgramGrid grid(query);
+    RawEngine raw;
+    ReferenceView view;
+    const std::vector<std::string> days = Days(from, ledger.last);
+    Compare(
+        state,
+        [&] {
+            open(query, from, ledger.last);
+            grid.paint();
+        },
+        [&] {
+            RawRows rows;
+            raw.run(sql, days, &rows);
+            view.show(std::move(rows));
+        });
+    state.counters["rows"] = query.recordCount();
+}
+
+void DepositQuery(benchmark::State& state, bool month)
+{
+    QueryPage(state, month,
+              "select * from t_deposit where 1=1 and DEP_DATE>=? and DEP_DATE<? order by DEP_DATE, ID",
+              [](Query& q, const QDate& from, const QDate& to) { OpenDepositQuery(q, {}, from, to); });
+}
+BENCHMARK_CAPTURE(DepositQuery, month, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DepositQuery, history, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ConsumeQuery(benchmark::State& state, bool month)
+{
+    QueryPage(state, month,
+              "select * from t_consume_total where 1=1 and CON_DATE>=? and CON_DATE<? "
+              "order by CON_DATE, F_FLAG desc, ID",
+              [](Query& q, const QDate& from, const QDate& to) { OpenConsumeQuery(q, {}, from, to); });
+}
+BENCHMARK_CAPTURE(ConsumeQuery, month, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ConsumeQuery, history, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Combined(benchmark::State& state, CombinedFilters::Class cls, bool month)
+{
+    const char* sql =
+        cls == CombinedFilters::Consumption
+            ? "select '消费' as clsType, c.ID as id, c.PERSON_ID as pid, p.P_NAME as pname, c.AMOUNT as "
+              "amount, "
+              "c.CON_BALANCE as balance, c.CON_DATE as sdate, c.CON_REASON as reason, c.CON_MEMO as smemo, "
+              "c.F_FLAG as fflag, c.VOUCHER_NO as voucherNo from t_consume c inner join t_person p on "
+              "c.PERSON_ID=p.ID where 1=1 and c.CON_DATE>=? and c.CON_DATE<? "
+              "and (c.F_FLAG is null or c.F_FLAG in ('', '0')) "
+              "order by c.CON_DATE asc, c.PERSON_ID asc, c.F_FLAG desc"
+            : "select '缴费' as clsType, ID as id, PERSION_ID as pid, PERSION_NAME as pname, AMOUNT as "
+              "amount, "
+              "DEP_BALANCE as balance, DEP_DATE as sdate, '' as reason, DEP_MEMO as smemo, '' as fflag, "
+              "'' as voucherNo from t_deposit where 1=1 and DEP_DATE>=? and DEP_DATE<? order by DEP_DATE asc";
+    QueryPage(state, month, sql, [cls](Query& q, const QDate& from, const QDate& to) {
+        CombinedFilters filters;
+        filters.cls = cls;
+        filters.from = from;
+        filters.to = to;
+        OpenCombinedQuery(q, filters);
+    });
+}
+BENCHMARK_CAPTURE(Combined, consumption_month, CombinedFilters::Consumption, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Combined, consumption_history, CombinedFilters::Consumption, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Combined, deposits_month, CombinedFilters::Deposits, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Combined, deposits_history, CombinedFilters::Deposits, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// An expense of twenty participants with the payer's credit, then its reversal, each its own transaction.
+void BookAndReverse(benchmark::State& state)
+{
+    const Ledger& ledger = TheLedger();
+    Connection db(ledger.path, ledger.password);
+    QVector<ExpenseMember> participants;
+    {
+        Query q(db);
+        for (const MemberItem& m : ActiveMembers(q).mid(0, 20))
+            participants.append({m.id, m.name});
+    }
+    const QDateTime when(ledger.last, QTime(12, 0));
+    const std::string whenText = DbDateTimeText(when).toStdString();
+    QStringList ids;
+    QStringList names;
+    for (const ExpenseMember& m : participants) {
+        ids.append(QString::number(m.id));
+        names.append(m.name);
+    }
+    const std::pair<std::string, std::string> lists{ids.join(u',').toStdString(),
+                                                    names.join(u',').toStdString()};
+    qint64 reference = 0;
+    RawEngine raw;
+    Compare(
+        state,
+        [&] {
+            ExpenseEntry entry{Money::fromRaw(2000000),
+                               ConsumeShare(QStringLiteral("200"), 20),
+                               when,
+                               QStringLiteral("午餐"),
+                               QStringLiteral("V1"),
+                               {},
+                               participants.first(),
+                               true};
+            Transaction booking(db);
+            const qint64 consumeId = BookExpense(db, entry, participants);
+            booking.commit();
+            Transaction reversal(db);
+            ReverseExpense(db, consumeId);
+            reversal.commit();
+        },
+        [&] {
+            // Group numbers of their own, below the program's, so each statement touches one group's rows.
+            const qint64 group = reference -= 2;
+            const qint64 mirror = group - 1;
+            const std::vector<std::string> at{whenText};
+            const qint64 payer = participants.first().id;
+            raw.exec("begin immediate");
+            raw.run("select key_value from t_key where key_name='CONSUME_ID'");
+            raw.run("update t_key set key_value=key_value+0 where key_name='CONSUME_ID'");
+            raw.run("insert into t_consume_total (CONSUME_ID, PERSON_LIST_ID, PERSON_LIST_NAME, AMOUNT, "
+                    "CON_DATE, CON_REASON, CON_MEMO, VOUCHER_NO, PAYER, PAYER_NAME, PAY_DEP_FLAG) values "
+                    "(?, ?, ?, 2000000, ?, '午餐', '', 'V1', ?, ?, '0')",
+                    {lists.first, lists.second, whenText, std::to_string(payer), names.first().toStdString()},
+                    nullptr, {group});
+            for (const ExpenseMember& m : participants) {
+                raw.run("select balance from t_person where id=?", {}, nullptr, {m.id});
+                raw.run("insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_REASON, "
+                        "CON_MEMO, CON_BALANCE, VOUCHER_NO) values (?, ?, 100000, ?, '午餐', '', 0, 'V1')",
+                        at, nullptr, {group, m.id});
+                raw.run("update t_person set balance=balance+0 where id=?", {}, nullptr, {m.id});
+            }
+            raw.run("select balance from t_person where id=?", {}, nullptr, {payer});
+            raw.run(
+                "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_MEMO, DEP_BALANCE) "
+                "values (?, 'a', 2000000, ?, '支付转缴费', 0)",
+                at, nullptr, {payer});
+            raw.run("update t_person set balance=balance+0 where id=?", {}, nullptr, {payer});
+            raw.exec("commit");
+            raw.exec("begin immediate");
+            raw.run("select * from t_consume_total where CONSUME_ID=?", {}, nullptr, {group});
+            raw.run("select key_value from t_key where key_name='CONSUME_ID'");
+            raw.run("update t_key set key_value=key_value+0 where key_name='CONSUME_ID'");
+            raw.run("insert into t_consume_total (CONSUME_ID, PERSON_LIST_ID, PERSON_LIST_NAME, AMOUNT, "
+                    "CON_DATE, CON_REASON, CON_MEMO, F_FLAG, F_CONSUME_ID, PAYER, PAYER_NAME) select ?, "
+                    "PERSON_LIST_ID, PERSON_LIST_NAME, -AMOUNT, CON_DATE, CON_REASON, '冲正', '1', ?, PAYER, "
+                    "PAYER_NAME from t_consume_total where CONSUME_ID=?",
+                    {}, nullptr, {mirror, group, group});
+            raw.run("update t_consume_total set F_FLAG='2' where CONSUME_ID=?", {}, nullptr, {group});
+            raw.run("insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_REASON, CON_MEMO, "
+                    "CON_BALANCE, F_FLAG, F_CONSUME_ID) select ?, PERSON_ID, -AMOUNT, CON_DATE, CON_REASON, "
+                    "'冲正', 0, '1', ? from t_consume where CONSUME_ID=? order by ID",
+                    {}, nullptr, {mirror, group, group});
+            raw.run("update t_consume set F_FLAG='2' where CONSUME_ID=?", {}, nullptr, {group});
+            raw.run("select PERSON_ID, AMOUNT from t_consume where CONSUME_ID=? order by ID", {}, nullptr,
+                    {group});
+            for (const ExpenseMember& m : participants)
+                raw.run("update t_person set balance=balance+0 where id=?", {}, nullptr, {m.id});
+            raw.run("update t_person set balance=balance+0 where id=?", {}, nullptr, {payer});
+            raw.run(
+                "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_MEMO, DEP_BALANCE) "
+                "values (?, 'a', -2000000, ?, '取消支付转缴费', 0)",
+                at, nullptr, {payer});
+            raw.exec("commit");
+        });
+}
+BENCHMARK(BookAndReverse)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The pick lists of the entry pages: the active members and the reasons.
+void PickLists(benchmark::State& state)
+{
+    Connection db(TheLedger().path, TheLedger().password);
+    Query q(db);
+    RawEngine raw;
+    Compare(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(ActiveMembers(q));
+            benchmark::DoNotOptimize(LoadReasons(db));
+        },
+        [&] {
+            raw.run("select * from t_person where close_date is null");
+            raw.run("select * from t_zidian where cls_code='XFSY'");
+        });
+}
+BENCHMARK(PickLists)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TheLedger();
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
