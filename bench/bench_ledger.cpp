@@ -13,6 +13,7 @@
 #include "common/Text.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
+#include "query/Statistics.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Settings.h"
@@ -535,6 +536,40 @@ void PickLists(benchmark::State& state)
         });
 }
 BENCHMARK(PickLists)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Collects every statement the connection runs, with its bound values written in, as the engine saw it.
+int CollectStatement(unsigned, void* statements, void* statement, void*)
+{
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    if (sql)
+        static_cast<std::vector<std::string>*>(statements)->emplace_back(sql);
+    sqlite3_free(sql);
+    return 0;
+}
+
+// The statistics window's three figures over its default period (the pot, spending per reason, one
+// member). The reference runs exactly the statements the program ran, captured from the engine.
+void Statistics(benchmark::State& state)
+{
+    Connection db(TheLedger().path, TheLedger().password);
+    const StatsPeriod period = StatsPeriod::lastYearTo(TheLedger().last);
+    auto figures = [&] {
+        benchmark::DoNotOptimize(PotByMonth(db, period));
+        benchmark::DoNotOptimize(SpendingPerReason(db, period));
+        benchmark::DoNotOptimize(MemberByMonth(db, TheLedger().member, period));
+    };
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, CollectStatement, &statements);
+    figures();
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    RawEngine raw;
+    Compare(state, figures, [&] {
+        for (const std::string& sql : statements)
+            raw.run(sql.c_str());
+    });
+    state.counters["statements"] = static_cast<double>(statements.size());
+}
+BENCHMARK(Statistics)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
