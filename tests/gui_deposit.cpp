@@ -124,17 +124,6 @@ protected:
     {
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnSaveMoney")), Qt::LeftButton);
     }
-    // Answers the confirmation dialog with one of its buttons, after an optional look at it.
-    void answer(bool ok, std::function<void(TfrmDetail&)> look = {})
-    {
-        dialogs.expectDialog([=](QDialog& d) {
-            auto& frmDetail = dynamic_cast<TfrmDetail&>(d);
-            if (look)
-                look(frmDetail);
-            QTest::mouseClick(ok ? frmDetail.btnOk : frmDetail.btnCancel, Qt::LeftButton);
-            return frmDetail.result();
-        });
-    }
     QString rows() { return scalar(QStringLiteral("select count(*) from t_deposit")); }
     void expectInputsKept(const char* amount, const char* memo, const std::string& ticked)
     {
@@ -255,7 +244,7 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
     chkDeposit->setChecked(true);
     EXPECT_EQ(S(chkDeposit->text()), "全不选");
     enter(QStringLiteral("50"), QStringLiteral("十二月\n会费"));
-    answer(true, [](TfrmDetail& d) {
+    answerDetail(true, [](TfrmDetail& d) {
         EXPECT_EQ(S(d.windowTitle()),
                   S(QStringLiteral("缴费明细(总金额：") + FormatMoney(Yuan("150")) + u')'));
         EXPECT_EQ(S(d.btnOk->text() + u'|' + d.btnCancel->text()), "确认缴费|取消缴费");
@@ -343,7 +332,7 @@ TEST_F(DepositPageTest, NegativeCorrectionOnAPastDayUsesTheBalanceOfNow)
     tick({0});
     enter(QStringLiteral("-30.5"), QStringLiteral("多记"));
     picker->setDate(QDate(2026, 1, 5));
-    answer(true);
+    answerDetail(true);
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
     EXPECT_EQ(
@@ -361,7 +350,7 @@ TEST_F(DepositPageTest, CancelStoresNothingAndKeepsTheInputs)
     open();
     tick({0});
     enter(QStringLiteral("8"), QStringLiteral("备注"));
-    answer(false);
+    answerDetail(false);
     save();
     EXPECT_EQ(S(rows()), "0");
     EXPECT_EQ(balanceOf(a), Yuan("10"));
@@ -376,7 +365,7 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
     tick({0, 1});
     const QString memo(256, u'备');
     enter(QStringLiteral("10"), memo);
-    answer(true);
+    answerDetail(true);
     dialogs.expect(
         BoxKind::Error,
         QStringLiteral("保存失败,错误信息:CHECK constraint failed: DEP_MEMO is at most 255 characters"));
@@ -391,7 +380,7 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
 
     // The same entry goes through once the memo fits.
     edMemo->setPlainText(memo.left(255));
-    answer(true);
+    answerDetail(true);
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
     EXPECT_EQ(S(rows()), "2");
@@ -420,7 +409,7 @@ TEST_F(DepositPageTest, MemoLinesAreJoinedWithCrLfAndCountSo)
         edMemo->insertPlainText(c.first);
         QTest::keyClick(edMemo, Qt::Key_Return);
         edMemo->insertPlainText(c.second);
-        answer(true);
+        answerDetail(true);
         if (c.stored)
             dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
         else
@@ -448,7 +437,7 @@ TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
     open();
     tick({0, 1, 2});
     enter(QStringLiteral("10"), QStringLiteral("会费"));
-    answer(true);
+    answerDetail(true);
     dialogs.expect(
         BoxKind::Error,
         QStringLiteral("保存失败,错误信息:CHECK constraint failed: PERSION_NAME is at most 60 characters"));
@@ -474,7 +463,7 @@ TEST_F(DepositPageTest, AnErrorAfterTheCommitIsNotReportedAsAFailedSave)
     showPage(main, 1);
     tick({0});
     enter(QStringLiteral("5"));
-    answer(true);
+    answerDetail(true);
     // The summary's error is shown where it happened, in the frame; the entry itself is stored.
     dialogs.expect(BoxKind::Exception, QStringLiteral("integer overflow"));
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
