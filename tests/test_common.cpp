@@ -177,6 +177,27 @@ TEST(Text, DateTexts)
     EXPECT_EQ(S(ReportDateText(at.date())), "2026-03-07");
     EXPECT_EQ(S(DbDateTimeText(at)), "2026-03-07 09:04:05");
     EXPECT_EQ(ParseDbDateTime(QStringLiteral("2026-03-07 09:04:05")), at);
+    // Stored texts are read by hand; anything not in the stored form is no date at all.
+    const struct {
+        const char* stored;
+        QDateTime expected;
+    } parsed[] = {
+        {"2026-03-07", QDateTime(QDate(2026, 3, 7), QTime(0, 0))},
+        {"2026-03-07 23:59:59.500", QDateTime(QDate(2026, 3, 7), QTime(23, 59, 59))},
+        {"2024-02-29 00:00:00", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"2026-02-29 00:00:00", {}},
+        {"2026-03-07 24:00:00", {}},
+        {"2026-03-07 09:04", {}},
+        {"2026/03/07 09:04:05", {}},
+        {"2026-03-07T09:04:05", {}},
+        {"-026-03-07", {}},
+        {"２０２６-03-07", {}},
+        {"", {}},
+    };
+    for (const auto& t : parsed)
+        EXPECT_EQ(ParseDbDateTime(QString::fromUtf8(t.stored)), t.expected) << t.stored;
+    EXPECT_EQ(S(StoredDateTimeText(ParseStoredDateTime(u"2026-03-07 09:04:05"))), "2026/3/7 09:04:05");
+    EXPECT_EQ(S(StoredDateTimeText(ParseStoredDateTime(u"2026-03-07 00:00:00"))), "2026/3/7");
     EXPECT_EQ(BookingDateTime(QDate(2025, 1, 2), QDateTime(QDate(2026, 3, 7), QTime(9, 4, 5, 987))),
               QDateTime(QDate(2025, 1, 2), QTime(9, 4, 5)));
 }

@@ -109,7 +109,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    if (m_query->value(row, field).isNull())
+    if (m_query->isNull(row, field))
         return QString();
     const GridColumn::Format format =
         m_columns.isEmpty() ? GridColumn::Text : m_columns[index.column()].format;
@@ -117,9 +117,9 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     case GridColumn::Money:
         return FormatGridMoney(m_query->moneyAt(row, field));
     case GridColumn::ReportDate:
-        return ReportDateText(m_query->dateAt(row, field).date());
+        return ReportDateText(m_query->storedDateAt(row, field).date);
     case GridColumn::ShortDate:
-        return ShortDateText(m_query->dateAt(row, field).date());
+        return ShortDateText(m_query->storedDateAt(row, field).date);
     case GridColumn::Text:
         break;
     }

@@ -193,11 +193,57 @@ QString DbDateText(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
+namespace {
+
+// The number written in `count` digits at `at`, or -1 when one of them is not a digit.
+int Digits(QStringView text, qsizetype at, int count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+StoredDateTime ParseStoredDateTime(QStringView text)
+{
+    // "yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss" followed by anything (fractions of a second are ignored).
+    if (text.size() != 10 && text.size() < 19)
+        return {};
+    if (text[4] != u'-' || text[7] != u'-')
+        return {};
+    const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+    // A year that is no number would be read as the year -1 (1 BC), a valid day.
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return {};
+    if (text.size() == 10)
+        return {date, QTime(0, 0)};
+    if (text[10] != u' ' || text[13] != u':' || text[16] != u':')
+        return {};
+    const QTime time(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
+    if (!time.isValid())
+        return {};
+    return {date, time};
+}
+
 QDateTime ParseDbDateTime(const QString& text)
 {
-    if (text.size() == 10)
-        return QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const StoredDateTime value = ParseStoredDateTime(text);
+    return value.date.isValid() ? QDateTime(value.date, value.time) : QDateTime();
+}
+
+QString StoredDateTimeText(const StoredDateTime& value)
+{
+    return value.time == QTime(0, 0) ? ShortDateText(value.date) : ShortDateText(value.date) + u' ' +
+                                                                        LongTimeText(value.time);
 }
 
 QDateTime BookingDateTime(const QDate& chosenDay, const QDateTime& now)

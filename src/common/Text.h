@@ -31,6 +31,16 @@ QString ReportDateText(const QDate& date);
 QString DbDateTimeText(const QDateTime& dateTime);
 QString DbDateText(const QDate& date);
 QDateTime ParseDbDateTime(const QString& text);
+// A stored date-time as its day and time of day, read without making a QDateTime: the toolkit's
+// parser and its local-time conversion (a look at the system's time zone file per value) would cost a
+// grid more than all else it draws. An invalid day when the text is not in the stored form.
+struct StoredDateTime {
+    QDate date;
+    QTime time;
+};
+StoredDateTime ParseStoredDateTime(QStringView text);
+// The short date, and the long time unless it is midnight.
+QString StoredDateTimeText(const StoredDateTime& value);
 
 // The day chosen in a picker with the current time of day to the second.
 QDateTime BookingDateTime(const QDate& chosenDay, const QDateTime& now);

@@ -24,10 +24,11 @@ QVector<MemberItem> ActiveMembers(Query& query)
     query.open(QStringLiteral("select * from t_person where close_date is null"), {});
     QVector<MemberItem> members;
     const int count = query.recordCount();
-    for (int i = 0; i < count; ++i) {
-        members.append({query.fieldInt(QStringLiteral("id")), query.fieldText(QStringLiteral("p_name"))});
-        query.next();
-    }
+    members.reserve(count);
+    const int id = query.fieldIndex(QStringLiteral("id"));
+    const int name = query.fieldIndex(QStringLiteral("p_name"));
+    for (int row = 0; row < count; ++row)
+        members.append({query.intAt(row, id), query.textAt(row, name)});
     return members;
 }
 

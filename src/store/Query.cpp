@@ -83,11 +83,12 @@ Statement Prepare(sqlite3* db, const QString& sql, const QVariantList& params)
 enum CellType : quint8 { Null, Integer, Double, Text, Blob };
 
 // Appends a text or blob cell's bytes after their length; the cell's number is where they start.
-qint64 AppendBytes(QByteArray& bytes, const void* data, int size)
+qint64 AppendBytes(std::string& bytes, const void* data, int size)
 {
-    const qint64 offset = bytes.size();
+    const qint64 offset = static_cast<qint64>(bytes.size());
     bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
-    bytes.append(static_cast<const char*>(data), size);
+    if (size > 0) // an empty blob comes without a pointer
+        bytes.append(static_cast<const char*>(data), static_cast<std::size_t>(size));
     return offset;
 }
 
@@ -171,13 +172,14 @@ void Query::openResult()
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(s.get(), c)) {
+            sqlite3_value* v = sqlite3_column_value(s.get(), c);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
                 cells.types.push_back(Integer);
-                cells.numbers.push_back(sqlite3_column_int64(s.get(), c));
+                cells.numbers.push_back(sqlite3_value_int64(v));
                 break;
             case SQLITE_FLOAT: {
-                const double value = sqlite3_column_double(s.get(), c);
+                const double value = sqlite3_value_double(v);
                 qint64 bits;
                 std::memcpy(&bits, &value, sizeof bits);
                 cells.types.push_back(Double);
@@ -185,15 +187,15 @@ void Query::openResult()
                 break;
             }
             case SQLITE_TEXT: {
-                const unsigned char* text = sqlite3_column_text(s.get(), c);
+                const unsigned char* text = sqlite3_value_text(v);
                 cells.types.push_back(Text);
-                cells.numbers.push_back(AppendBytes(cells.bytes, text, sqlite3_column_bytes(s.get(), c)));
+                cells.numbers.push_back(AppendBytes(cells.bytes, text, sqlite3_value_bytes(v)));
                 break;
             }
             case SQLITE_BLOB: {
-                const void* blob = sqlite3_column_blob(s.get(), c);
+                const void* blob = sqlite3_value_blob(v);
                 cells.types.push_back(Blob);
-                cells.numbers.push_back(AppendBytes(cells.bytes, blob, sqlite3_column_bytes(s.get(), c)));
+                cells.numbers.push_back(AppendBytes(cells.bytes, blob, sqlite3_value_bytes(v)));
                 break;
             }
             default:
@@ -296,8 +298,8 @@ QVariant Query::value(int row, int column) const
     case Text:
     case Blob: {
         int size;
-        std::memcpy(&size, m_cells.bytes.constData() + number, sizeof size);
-        const char* data = m_cells.bytes.constData() + number + sizeof size;
+        std::memcpy(&size, m_cells.bytes.data() + number, sizeof size);
+        const char* data = m_cells.bytes.data() + number + sizeof size;
         if (m_cells.types[cell] == Text)
             return QString::fromUtf8(data, size);
         return QByteArray(data, size);
@@ -307,19 +309,34 @@ QVariant Query::value(int row, int column) const
     }
 }
 
+bool Query::isNull(int row, int column) const
+{
+    if (row < 0 || row >= m_cells.rows || column < 0 || column >= m_names.size())
+        return true;
+    return m_cells.types[static_cast<std::size_t>(row) * m_names.size() + column] == Null;
+}
+
 QString Query::textAt(int row, int column) const
 {
-    const QVariant v = value(row, column);
-    if (v.isNull())
+    if (isNull(row, column))
         return {};
-    switch (columnKind(column)) {
+    const std::size_t cell = static_cast<std::size_t>(row) * m_names.size() + column;
+    // Most cells shown are plain texts: read them straight from the stored bytes.
+    const ColumnKind kind = columnKind(column);
+    if (m_cells.types[cell] == Text && kind != ColumnKind::Date && kind != ColumnKind::Money) {
+        int size;
+        std::memcpy(&size, m_cells.bytes.data() + m_cells.numbers[cell], sizeof size);
+        return QString::fromUtf8(m_cells.bytes.data() + m_cells.numbers[cell] + sizeof size, size);
+    }
+    const QVariant v = value(row, column);
+    switch (kind) {
     case ColumnKind::Money:
         return moneyAt(row, column).toString();
     case ColumnKind::Date: {
-        const QDateTime dt = dateAt(row, column);
-        if (!dt.isValid())
+        const StoredDateTime stored = storedDateAt(row, column);
+        if (!stored.date.isValid())
             return v.toString();
-        return dt.time() == QTime(0, 0) ? ShortDateText(dt.date()) : ShortDateTimeText(dt);
+        return StoredDateTimeText(stored);
     }
     case ColumnKind::Computed:
         if (IsNumber(v))
@@ -370,6 +387,12 @@ QDateTime Query::dateAt(int row, int column) const
 {
     const QVariant v = value(row, column);
     return v.typeId() == QMetaType::QString ? ParseDbDateTime(v.toString()) : QDateTime();
+}
+
+StoredDateTime Query::storedDateAt(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    return v.typeId() == QMetaType::QString ? ParseStoredDateTime(v.toString()) : StoredDateTime();
 }
 
 QString Query::fieldText(const QString& name) const

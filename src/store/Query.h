@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Money.h"
+#include "common/Text.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <string>
 #include <vector>
 
 class Connection;
@@ -75,6 +77,8 @@ public:
     ColumnKind columnKind(int column) const { return m_kinds.value(column, ColumnKind::Text); }
     // The stored value of a cell (invalid for a missing value).
     QVariant value(int row, int column) const;
+    // Whether a cell holds no value (also outside the result).
+    bool isNull(int row, int column) const;
 
     // Text of a field: money as its plain decimal in yuan, dates as the short date (and long time when
     // there is one). Throws DbError for a computed number, whose unit the store cannot know.
@@ -92,6 +96,8 @@ public:
     qint64 intAt(int row, int column) const;
     Money moneyAt(int row, int column) const;
     QDateTime dateAt(int row, int column) const;
+    // A date cell's day and time of day, for showing it: no QDateTime is made.
+    StoredDateTime storedDateAt(int row, int column) const;
     // The sum of a money field over every row; the current row stays where it is.
     Money columnTotal(const QString& name) const;
 
@@ -110,7 +116,7 @@ private:
     struct Cells {
         std::vector<quint8> types;
         std::vector<qint64> numbers;
-        QByteArray bytes;
+        std::string bytes;
         int rows = 0;
     };
 
