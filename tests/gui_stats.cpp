@@ -256,11 +256,29 @@ TEST(MoneyAxisTest, RoundStepsAroundZero)
     for (const Case& t : cases)
         EXPECT_EQ(labels(t.scale), t.expected);
 
-    MoneyScale flows = scale({"150", "-30"});
-    MoneyScale balances = scale({"-1000", "200"});
-    AlignZero(flows, balances);
-    EXPECT_EQ(labels(flows), "-100.00|-50.00|0.00|50.00|100.00|150.00");
-    EXPECT_EQ(labels(balances), "-1,000.00|-500.00|0.00|500.00|1,000.00|1,500.00");
+    auto amounts = [](std::initializer_list<const char*> texts) {
+        QVector<Money> values;
+        for (const char* text : texts)
+            values << Yuan(text);
+        return values;
+    };
+    // Side by side, both axes share the steps on either side of zero. Amounts far apart (a pot deep in
+    // arrears beside a month's flows) still get few steps, so every label can be drawn in full.
+    const struct {
+        QVector<Money> flows, balances;
+        const char *flowLabels, *balanceLabels;
+    } aligned[] = {
+        {amounts({"150", "-30"}), amounts({"-1000", "200"}), "-100.00|-50.00|0.00|50.00|100.00|150.00",
+         "-1,000.00|-500.00|0.00|500.00|1,000.00|1,500.00"},
+        {amounts({"1769298.43", "686691.81"}), amounts({"-111210198.55", "-100625130.20"}),
+         "-3,000,000.00|-2,000,000.00|-1,000,000.00|0.00|1,000,000.00|2,000,000.00",
+         "-150,000,000.00|-100,000,000.00|-50,000,000.00|0.00|50,000,000.00|100,000,000.00"},
+    };
+    for (const auto& t : aligned) {
+        const auto [flows, balances] = AlignedScales(t.flows, t.balances);
+        EXPECT_EQ(labels(flows), t.flowLabels);
+        EXPECT_EQ(labels(balances), t.balanceLabels);
+    }
 }
 
 TEST_F(StatsWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText)

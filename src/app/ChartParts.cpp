@@ -42,6 +42,14 @@ void FigureTable::setMoney(int row, int column, Money amount)
     setItem(row, column, item);
 }
 
+void FigureTable::fitColumns()
+{
+    resizeColumnsToContents();
+    // Narrow figures keep the width the empty table had, so short columns do not huddle together.
+    for (int column = 0; column < columnCount(); ++column)
+        setColumnWidth(column, std::max(columnWidth(column), horizontalHeader()->defaultSectionSize()));
+}
+
 QString FigureTable::selectedText() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
@@ -87,31 +95,83 @@ QBarCategoryAxis* MonthAxis(const QVector<QDate>& months)
     return axis;
 }
 
-MoneyScale ScaleFor(const QVector<Money>& amounts)
-{
+namespace {
+
+struct Extent {
     double low = 0;
     double high = 0;
+    double span() const { return high - low; }
+};
+
+Extent ExtentOf(const QVector<Money>& amounts)
+{
+    Extent extent;
     for (Money amount : amounts) {
-        low = std::min(low, amount.toDouble());
-        high = std::max(high, amount.toDouble());
+        extent.low = std::min(extent.low, amount.toDouble());
+        extent.high = std::max(extent.high, amount.toDouble());
     }
-    // About five steps of 1, 2 or 5 times a power of ten, never below a cent, so every label is a
-    // different money text.
-    const double span = high > low ? high - low : 1.0;
-    const double rough = span / 5;
+    return extent;
+}
+
+// The smallest step of 1, 2 or 5 times a power of ten that is at least `rough`, never below a cent, so
+// every label is a different money text.
+double RoundStep(double rough)
+{
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     const double fraction = rough / magnitude;
+    return std::max(0.01,
+                    (fraction <= 1 + 1e-9 ? 1 : fraction <= 2 + 1e-9 ? 2 : fraction <= 5 + 1e-9 ? 5 : 10) *
+                        magnitude);
+}
+
+} // namespace
+
+MoneyScale ScaleFor(const QVector<Money>& amounts)
+{
+    const Extent extent = ExtentOf(amounts);
+    // About five steps.
     MoneyScale scale;
-    scale.step = std::max(0.01, (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * magnitude);
-    scale.below = static_cast<int>(std::ceil(-low / scale.step - 1e-9));
-    scale.above = std::max(static_cast<int>(std::ceil(high / scale.step - 1e-9)), scale.below > 0 ? 0 : 1);
+    scale.step = RoundStep((extent.span() > 0 ? extent.span() : 1.0) / 5);
+    scale.below = static_cast<int>(std::ceil(-extent.low / scale.step - 1e-9));
+    scale.above =
+        std::max(static_cast<int>(std::ceil(extent.high / scale.step - 1e-9)), scale.below > 0 ? 0 : 1);
     return scale;
 }
 
-void AlignZero(MoneyScale& left, MoneyScale& right)
+std::pair<MoneyScale, MoneyScale> AlignedScales(const QVector<Money>& left, const QVector<Money>& right)
 {
-    left.below = right.below = std::max(left.below, right.below);
-    left.above = right.above = std::max(left.above, right.above);
+    const Extent extents[] = {ExtentOf(left), ExtentOf(right)};
+    std::pair<MoneyScale, MoneyScale> best{ScaleFor(left), ScaleFor(right)};
+    double bestFill = -1;
+    for (int steps = 4; steps <= 6; ++steps) {
+        for (int below = 0; below <= steps; ++below) {
+            const int above = steps - below;
+            MoneyScale scales[2];
+            bool fits = true;
+            // How much of its axis the fuller-spread set leaves empty decides: the worse of the two.
+            double fill = 1;
+            for (int side = 0; side < 2; ++side) {
+                const Extent& e = extents[side];
+                if ((e.low < 0 && below == 0) || (e.high > 0 && above == 0)) {
+                    fits = false;
+                    break;
+                }
+                double need = 0;
+                if (e.low < 0)
+                    need = std::max(need, -e.low / below);
+                if (e.high > 0)
+                    need = std::max(need, e.high / above);
+                scales[side] = {RoundStep(need > 0 ? need : 1.0 / steps), below, above};
+                if (e.span() > 0)
+                    fill = std::min(fill, e.span() / (steps * scales[side].step));
+            }
+            if (fits && fill > bestFill + 1e-9) {
+                bestFill = fill;
+                best = {scales[0], scales[1]};
+            }
+        }
+    }
+    return best;
 }
 
 QCategoryAxis* MoneyAxis(const MoneyScale& scale)

@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <QVector>
 
+#include <utility>
+
 class QBarCategoryAxis;
 class QCategoryAxis;
 class QChart;
@@ -23,6 +25,8 @@ public:
     void reset(const QStringList& headers, const QStringList& rowTitles);
     // The grid form of money, right-aligned.
     void setMoney(int row, int column, Money amount);
+    // Every column as wide as its widest figure, so no amount is cut short.
+    void fitColumns();
     // The selected cells: rows and columns of the smallest rectangle around them, unselected cells empty.
     QString selectedText() const;
 
@@ -40,9 +44,11 @@ struct MoneyScale {
     int above = 1;
 };
 MoneyScale ScaleFor(const QVector<Money>& amounts);
-// Two axes beside one another get as many steps under zero and over it, so their zero lines and grid
-// lines meet and a line on one axis is read against bars on the other.
-void AlignZero(MoneyScale& left, MoneyScale& right);
+// Scales for two axes beside one another: as many steps under zero and over it on both, so their zero
+// lines and grid lines meet and a line on one axis is read against bars on the other. Four to six steps
+// in all, split around zero where the two sets of amounts fill their axes best, so the labels stay
+// readable however far apart the two sets lie.
+std::pair<MoneyScale, MoneyScale> AlignedScales(const QVector<Money>& left, const QVector<Money>& right);
 // The axis of a scale, labelled in the grid form of money.
 QCategoryAxis* MoneyAxis(const MoneyScale& scale);
 

@@ -170,9 +170,7 @@ void ShowFlows(QChartView* view, FigureTable* table, const QString& title, const
     chart->addAxis(monthAxis, Qt::AlignBottom);
     bars->attachAxis(monthAxis);
     line->attachAxis(monthAxis);
-    MoneyScale flowScale = ScaleFor(deposits + shares);
-    MoneyScale balanceScale = ScaleFor(balances);
-    AlignZero(flowScale, balanceScale);
+    const auto [flowScale, balanceScale] = AlignedScales(deposits + shares, balances);
     QCategoryAxis* flowAxis = MoneyAxis(flowScale);
     flowAxis->setTitleText(kDeposits + u'/' + kShares);
     chart->addAxis(flowAxis, Qt::AlignLeft);
@@ -194,6 +192,7 @@ void ShowFlows(QChartView* view, FigureTable* table, const QString& title, const
     }
     table->setMoney(static_cast<int>(flows.size()), 1, depositSum);
     table->setMoney(static_cast<int>(flows.size()), 2, shareSum);
+    table->fitColumns();
 }
 
 } // namespace
@@ -357,6 +356,7 @@ void TfrmStats::fillReasons()
     for (int r = 0; r < spending.reasons.size(); ++r)
         gridReason->setMoney(totalRow, r + 1, spending.reasons[r].total);
     gridReason->setMoney(totalRow, totalColumn, grandTotal);
+    gridReason->fitColumns();
 }
 
 void TfrmStats::fillMember()
