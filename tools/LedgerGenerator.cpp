@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -47,6 +48,13 @@ private:
 
 enum class Event { Expense, Deposit, Suspend, Delete };
 
+// An expense's total in cents, evenly from 10 to 2,000 yuan.
+constexpr qint64 kLeastExpenseCents = 1000;
+constexpr qint64 kMostExpenseCents = 200000;
+// The part of the expenses with a payer, and the part of those credited to the payer's deposits.
+constexpr double kPaidShare = 0.6;
+constexpr double kCreditedShare = 0.5;
+
 class Generator {
 public:
     Generator(Connection& connection, const LedgerSizes& sizes, const LedgerProgress& progress)
@@ -58,6 +66,13 @@ public:
     void run()
     {
         m_total = m_sizes.expenses + m_sizes.deposits;
+        // The deposits bring in about what the expenses take out beyond the payers' credits, so the pot
+        // stays near even over the years, as a kept pot does, instead of sinking ever deeper into arrears.
+        if (m_sizes.deposits > 0) {
+            const double meanExpenseYuan = (kLeastExpenseCents + kMostExpenseCents) / 200.0;
+            const double uncredited = (1 - m_sizes.reversedShare) * (1 - kPaidShare * kCreditedShare);
+            m_depositTens = std::llround(meanExpenseYuan * uncredited * m_sizes.expenses / m_sizes.deposits / 10);
+        }
         m_connection.beginTrans();
         addMembersAndReasons();
         QVector<Event> events = shuffledEvents();
@@ -153,7 +168,7 @@ private:
             pickMembers(static_cast<int>(m_random.between(m_sizes.minParticipants, m_sizes.maxParticipants)));
         if (participants.isEmpty())
             return;
-        const Money total = Money::fromRaw(m_random.between(1000, 200000) * 100);
+        const Money total = Money::fromRaw(m_random.between(kLeastExpenseCents, kMostExpenseCents) * 100);
         ExpenseEntry entry;
         entry.total = total;
         entry.share = ConsumeShare(total.toString(), participants.size());
@@ -162,9 +177,9 @@ private:
         entry.voucher = m_random.chance(0.3) ? QStringLiteral("V%1").arg(m_done + 1) : QString();
         entry.memo =
             m_random.chance(0.2) ? QStringLiteral("备注 %1").arg(m_random.between(1, 999)) : QString();
-        if (m_random.chance(0.6)) {
+        if (m_random.chance(kPaidShare)) {
             entry.payer = participants[m_random.between(0, participants.size() - 1)];
-            entry.payToDeposit = m_random.chance(0.5);
+            entry.payToDeposit = m_random.chance(kCreditedShare);
         }
         const qint64 consumeId = BookExpense(m_connection, entry, participants);
         if (m_random.chance(m_sizes.reversedShare)) {
@@ -180,7 +195,9 @@ private:
         const QVector<DepositMember> member = pickMembers(1);
         if (member.isEmpty())
             return;
-        const Money amount = Money::fromRaw(m_random.between(5, 100) * 10 * Money::kScale);
+        // Whole tens of yuan, from half to one and a half times the mean.
+        const qint64 tens = std::max<qint64>(1, m_depositTens);
+        const Money amount = Money::fromRaw(m_random.between((tens + 1) / 2, tens * 3 / 2) * 10 * Money::kScale);
         const QString memo = m_random.chance(0.25) ? QStringLiteral("现金") : QString();
         BookDeposit(m_connection, {amount, when, memo}, member);
         ++m_done;
@@ -226,6 +243,7 @@ private:
     std::multimap<qint64, qint64> m_pendingReversals; // seconds after the start -> group number
     qint64 m_total = 0;
     qint64 m_done = 0;
+    qint64 m_depositTens = 0; // the mean deposit in tens of yuan
     int m_sinceCommit = 0;
 };
 
