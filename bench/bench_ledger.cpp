@@ -24,6 +24,8 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -41,6 +43,10 @@ struct Ledger {
     QTemporaryDir dir;
     QString path;
     QString password = DatabasePassword();
+    // The admin login's password: the generator's "bench" for a ledger made here.
+    QString adminPassword = qEnvironmentVariableIsSet("POTKIT_BENCH_ADMIN_PASSWORD")
+                                ? qEnvironmentVariable("POTKIT_BENCH_ADMIN_PASSWORD")
+                                : QStringLiteral("bench");
     QDate last;        // the day of the last booking
     qint64 member = 0; // an active member with the most shares
     Ledger()
@@ -54,7 +60,7 @@ struct Ledger {
             sizes.expenses = static_cast<int>(sizes.expenses * scale);
             sizes.deposits = static_cast<int>(sizes.deposits * scale);
             path = dir.filePath(QStringLiteral("PotkitDB.mdb"));
-            GenerateLedger(path, password, QStringLiteral("bench"), sizes);
+            GenerateLedger(path, password, adminPassword, sizes);
         }
         Connection db(path, password);
         Query q(db);
@@ -205,6 +211,10 @@ struct ReferenceView {
     {
         view.setModel(&model);
         view.resize(1000, 600);
+        // The program's grids draw rows 18 pixels high beside a narrow row header; the view shows as many
+        // rows and columns in the same space, so both paint the same cells.
+        view.verticalHeader()->setDefaultSectionSize(18);
+        view.verticalHeader()->setFixedWidth(12);
     }
     void show(RawRows rows)
     {
@@ -225,12 +235,16 @@ struct ProgramGrid {
     void paint() { benchmark::DoNotOptimize(grid.grab()); }
 };
 
-template <typename Program, typename Reference>
-void Compare(benchmark::State& state, Program program, Reference reference)
+// Ahead of each iteration, untimed, the event loop runs once, as it does between two clicks of the
+// keeper (a replaced large result is given back then), and then `before`.
+template <typename Program, typename Reference, typename Before = void (*)()>
+void Compare(benchmark::State& state, Program program, Reference reference, Before before = [] {})
 {
     double programSeconds = 0;
     double referenceSeconds = 0;
     for (auto _ : state) {
+        QCoreApplication::processEvents();
+        before();
         const auto t0 = Clocked::now();
         reference();
         const auto t1 = Clocked::now();
@@ -365,14 +379,46 @@ template <typename Open> void QueryPage(benchmark::State& state, bool month, con
     state.counters["rows"] = query.recordCount();
 }
 
+const char kDepositQuery[] =
+    "select * from t_deposit where 1=1 and DEP_DATE>=? and DEP_DATE<? order by DEP_DATE, ID";
+
 void DepositQuery(benchmark::State& state, bool month)
 {
-    QueryPage(state, month,
-              "select * from t_deposit where 1=1 and DEP_DATE>=? and DEP_DATE<? order by DEP_DATE, ID",
+    QueryPage(state, month, kDepositQuery,
               [](Query& q, const QDate& from, const QDate& to) { OpenDepositQuery(q, {}, from, to); });
 }
 BENCHMARK_CAPTURE(DepositQuery, month, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DepositQuery, history, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A 30-day deposit query right after one over the whole history: giving back the large result must not
+// show in the short one's time. Between the two the event loop runs once, as it does between two clicks.
+void DepositMonthAfterHistory(benchmark::State& state)
+{
+    const Ledger& ledger = TheLedger();
+    Connection db(ledger.path, ledger.password);
+    Query query(db);
+    ProgramGrid grid(query);
+    RawEngine raw;
+    ReferenceView view;
+    const std::vector<std::string> days = Days(ledger.monthStart(), ledger.last);
+    Compare(
+        state,
+        [&] {
+            OpenDepositQuery(query, {}, ledger.monthStart(), ledger.last);
+            grid.paint();
+        },
+        [&] {
+            RawRows rows;
+            raw.run(kDepositQuery, days, &rows);
+            view.show(std::move(rows));
+        },
+        [&] {
+            OpenDepositQuery(query, {}, Beginning(), ledger.last);
+            grid.paint();
+            QCoreApplication::processEvents();
+        });
+}
+BENCHMARK(DepositMonthAfterHistory)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ConsumeQuery(benchmark::State& state, bool month)
 {
@@ -384,17 +430,19 @@ void ConsumeQuery(benchmark::State& state, bool month)
 BENCHMARK_CAPTURE(ConsumeQuery, month, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ConsumeQuery, history, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+const char kCombinedShares[] =
+    "select '消费' as clsType, c.ID as id, c.PERSON_ID as pid, p.P_NAME as pname, c.AMOUNT as amount, "
+    "c.CON_BALANCE as balance, c.CON_DATE as sdate, c.CON_REASON as reason, c.CON_MEMO as smemo, "
+    "c.F_FLAG as fflag, c.VOUCHER_NO as voucherNo from t_consume c inner join t_person p on "
+    "c.PERSON_ID=p.ID where 1=1 and c.CON_DATE>=? and c.CON_DATE<? "
+    "and (c.F_FLAG is null or c.F_FLAG in ('', '0')) "
+    "order by c.CON_DATE asc, c.PERSON_ID asc, c.F_FLAG desc";
+
 void Combined(benchmark::State& state, CombinedFilters::Class cls, bool month)
 {
     const char* sql =
         cls == CombinedFilters::Consumption
-            ? "select '消费' as clsType, c.ID as id, c.PERSON_ID as pid, p.P_NAME as pname, c.AMOUNT as "
-              "amount, "
-              "c.CON_BALANCE as balance, c.CON_DATE as sdate, c.CON_REASON as reason, c.CON_MEMO as smemo, "
-              "c.F_FLAG as fflag, c.VOUCHER_NO as voucherNo from t_consume c inner join t_person p on "
-              "c.PERSON_ID=p.ID where 1=1 and c.CON_DATE>=? and c.CON_DATE<? "
-              "and (c.F_FLAG is null or c.F_FLAG in ('', '0')) "
-              "order by c.CON_DATE asc, c.PERSON_ID asc, c.F_FLAG desc"
+            ? kCombinedShares
             : "select '缴费' as clsType, ID as id, PERSION_ID as pid, PERSION_NAME as pname, AMOUNT as "
               "amount, "
               "DEP_BALANCE as balance, DEP_DATE as sdate, '' as reason, DEP_MEMO as smemo, '' as fflag, "
@@ -570,6 +618,93 @@ void Statistics(benchmark::State& state)
     state.counters["statements"] = static_cast<double>(statements.size());
 }
 BENCHMARK(Statistics)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Runs a program built beside this one on the ledger and waits for it to end.
+QByteArray RunBeside(const char* name, benchmark::State& state)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("POTKIT_BENCH_LEDGER"), TheLedger().path);
+    environment.insert(QStringLiteral("POTKIT_BENCH_ADMIN_PASSWORD"), TheLedger().adminPassword);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name), {});
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        state.SkipWithError((QByteArray(name) + " failed: " + child.readAllStandardError()).constData());
+    return child.readAllStandardOutput();
+}
+
+// Seconds from starting a program beside this one to the first paint of its window, as it reports it.
+double TimeToFirstPaint(const char* name, benchmark::State& state)
+{
+    const auto start = Clocked::now();
+    const qint64 painted = RunBeside(name, state).trimmed().toLongLong();
+    return static_cast<double>(painted - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             start.time_since_epoch())
+                                             .count()) /
+           1e9;
+}
+
+// From starting the program to its main window's first paint, the login included: each start a process
+// of its own, against the engine's start-up work and a bare window in a process of its own.
+void StartUp(benchmark::State& state)
+{
+    double programSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const double reference = TimeToFirstPaint("bench_start_reference", state);
+        const double program = TimeToFirstPaint("bench_start_program", state);
+        referenceSeconds += reference;
+        programSeconds += program;
+        state.SetIterationTime(program);
+    }
+    state.counters["ref_ms"] = referenceSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = programSeconds / referenceSeconds;
+}
+BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The size of rows written as CSV: every cell's text, quoted where it holds a comma, a quote or a line
+// break, cells parted by commas and lines ended by CR LF.
+qint64 CsvBytes(const char* sql, const std::vector<std::string>& params)
+{
+    RawRows rows;
+    RawEngine().run(sql, params, &rows);
+    qint64 bytes = 0;
+    auto cell = [&](const std::string& text) {
+        if (text.find_first_of(",\"\r\n") == std::string::npos)
+            return static_cast<qint64>(text.size());
+        qint64 quoted = 2;
+        for (char c : text)
+            quoted += c == '"' ? 2 : 1;
+        return quoted;
+    };
+    for (std::size_t i = 0; i < rows.cells.size(); ++i)
+        bytes += cell(rows.cells[i]) + ((i + 1) % rows.columns == 0 ? 2 : 1);
+    return bytes;
+}
+
+// The peak resident memory of a process showing every share of the whole history through the combined
+// query, against the same rows written as CSV ("ratio"); "added_ratio" leaves out what the process held
+// before the query.
+void CombinedMemory(benchmark::State& state)
+{
+    QList<QByteArray> figures;
+    for (auto _ : state)
+        figures = RunBeside("bench_combined_memory", state).trimmed().split(' ');
+    if (figures.size() != 3)
+        return;
+    const double before = figures[0].toDouble() * 1024;
+    const double peak = figures[1].toDouble() * 1024;
+    const double csv =
+        static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(9999, 12, 30))));
+    state.counters["rows"] = figures[2].toDouble();
+    state.counters["peak_mb"] = peak / 1e6;
+    state.counters["before_mb"] = before / 1e6;
+    state.counters["csv_mb"] = csv / 1e6;
+    state.counters["ratio"] = peak / csv;
+    state.counters["added_ratio"] = (peak - before) / csv;
+}
+BENCHMARK(CombinedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -7,12 +7,17 @@
 
 #include <QApplication>
 
-int RunPotkit(int argc, char** argv)
+void NameApplication()
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Potkit"));
     QApplication::setOrganizationName(QStringLiteral("Potkit"));
     QApplication::setApplicationDisplayName(QStringLiteral("Potkit"));
+}
+
+int RunPotkit(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    NameApplication();
 
     TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), DatabasePassword());
     DataModule1 = &dataModule;

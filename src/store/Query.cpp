@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "common/Text.h"
 
+#include <QCoreApplication>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -120,10 +121,23 @@ void Query::replaceResult(QStringList names, QVector<ColumnKind> kinds, Cells ce
     Q_EMIT resultAboutToChange();
     m_names = std::move(names);
     m_kinds = std::move(kinds);
-    m_cells = std::move(cells);
+    std::swap(m_cells, cells);
     m_row = isEmpty() ? -1 : 0;
     m_eof = isEmpty();
     Q_EMIT resultChanged();
+    disposeLater(std::move(cells));
+}
+
+void Query::disposeLater(Cells&& old)
+{
+    // Giving back a result of many megabytes takes milliseconds. It is done when the event loop next
+    // runs, after the new result has been shown, so it never delays the keeper's next list.
+    constexpr std::size_t kLargeResultBytes = 1 << 20;
+    const std::size_t held = old.types.capacity() + old.numbers.capacity() * sizeof(qint64) + old.bytes.capacity();
+    if (held < kLargeResultBytes || !QCoreApplication::instance())
+        return;
+    auto cells = std::make_shared<Cells>(std::move(old));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [cells] {}, Qt::QueuedConnection);
 }
 
 void Query::close()

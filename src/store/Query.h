@@ -123,6 +123,7 @@ private:
     void openResult();
     void setRow(int row);
     void replaceResult(QStringList names, QVector<ColumnKind> kinds, Cells cells);
+    static void disposeLater(Cells&& old);
 
     Connection& m_connection;
     QString m_sql;
