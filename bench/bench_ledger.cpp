@@ -696,7 +696,7 @@ void CombinedMemory(benchmark::State& state)
     const double before = figures[0].toDouble() * 1024;
     const double peak = figures[1].toDouble() * 1024;
     const double csv =
-        static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(9999, 12, 30))));
+        static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
     state.counters["rows"] = figures[2].toDouble();
     state.counters["peak_mb"] = peak / 1e6;
     state.counters["before_mb"] = before / 1e6;

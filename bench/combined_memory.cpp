@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const long long before = StatusKiB("VmRSS");
     CombinedFilters filters;
     filters.from = QDate(1900, 1, 1);
-    filters.to = QDate(9999, 12, 31);
+    filters.to = QDate(2999, 12, 31);
     OpenCombinedQuery(query, filters);
     grid.grab();
     QCoreApplication::processEvents();

@@ -48,22 +48,37 @@ TEST_F(StoreTest, NewFileHoldsTheSeedRowsAndIsEncrypted)
 
 TEST_F(StoreTest, OpenFailuresCarryTheEngineTextAndCanBeRepeated)
 {
-    Connection wrongKey(dbPath(), QStringLiteral("not the password"));
-    try {
-        wrongKey.handle();
-        FAIL() << "a wrong database password opened the file";
-    } catch (const DbError& e) {
-        EXPECT_EQ(S(e.message()), "file is encrypted or is not a database");
-    }
-    EXPECT_FALSE(wrongKey.isOpen());
+    // Opened at the first statement, or started on a thread of its own beforehand: the same failures at
+    // the same statement, and the next statement tries again.
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "opened in the background" : "opened at the first statement");
+        Connection wrongKey(dbPath(), QStringLiteral("not the password"));
+        if (background)
+            wrongKey.openInBackground();
+        try {
+            wrongKey.handle();
+            FAIL() << "a wrong database password opened the file";
+        } catch (const DbError& e) {
+            EXPECT_EQ(S(e.message()), "file is encrypted or is not a database");
+        }
+        EXPECT_FALSE(wrongKey.isOpen());
 
-    const QString missing = m_dir.filePath(QStringLiteral("missing.mdb"));
-    Connection later(missing, kTestDbPassword);
-    EXPECT_THROW(later.handle(), DbError);
-    EXPECT_FALSE(QFile::exists(missing)) << "opening must never create the file";
-    CreateDatabase(missing, kTestDbPassword, kTestAdminPassword);
-    EXPECT_NO_THROW(later.handle());
-    EXPECT_TRUE(later.isOpen());
+        const QString missing = m_dir.filePath(background ? QStringLiteral("later.mdb") : QStringLiteral("missing.mdb"));
+        Connection later(missing, kTestDbPassword);
+        if (background)
+            later.openInBackground();
+        EXPECT_THROW(later.handle(), DbError);
+        EXPECT_FALSE(QFile::exists(missing)) << "opening must never create the file";
+        CreateDatabase(missing, kTestDbPassword, kTestAdminPassword);
+        EXPECT_NO_THROW(later.handle());
+        EXPECT_TRUE(later.isOpen());
+
+        Connection opened(missing, kTestDbPassword);
+        opened.openInBackground();
+        Query q(opened);
+        q.open(QStringLiteral("select login_id from t_user"), {});
+        EXPECT_EQ(S(q.fieldText(QStringLiteral("login_id"))), "admin");
+    }
 }
 
 // The key check of a file keyed with the given cipher page size: SQLITE_OK when the file opens.

@@ -129,9 +129,21 @@ Connection::~Connection()
 
 sqlite3* Connection::handle()
 {
-    if (!m_db)
-        open();
+    if (!m_db) {
+        if (m_opening.valid())
+            m_db = m_opening.get();
+        else
+            open();
+    }
     return m_db;
+}
+
+void Connection::openInBackground()
+{
+    if (m_db || m_opening.valid())
+        return;
+    m_opening = std::async(std::launch::async,
+                           [name = m_fileName, password = m_password] { return OpenKeyed(name, password, false); });
 }
 
 void Connection::open()
@@ -141,6 +153,13 @@ void Connection::open()
 
 void Connection::close()
 {
+    if (m_opening.valid()) {
+        try {
+            m_db = m_opening.get();
+        } catch (const DbError&) {
+            // Nothing was opened.
+        }
+    }
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

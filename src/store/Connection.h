@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <future>
+
 struct sqlite3;
 
 // The program's one database connection: the encrypted file, opened read-write (never created)
@@ -15,6 +17,11 @@ public:
 
     // Opens the file if it is not open yet; throws DbError with the engine's text on failure.
     sqlite3* handle();
+    // Starts opening the file on a thread of its own: deriving the key from the password takes tens of
+    // milliseconds, which the program spends showing its login window meanwhile. The first statement
+    // waits for the open and reports its failure, as it would have opened the file itself. The
+    // connection is then used by the calling thread alone.
+    void openInBackground();
     bool isOpen() const { return m_db != nullptr; }
     const QString& fileName() const { return m_fileName; }
 
@@ -33,6 +40,7 @@ private:
     QString m_fileName;
     QString m_password;
     sqlite3* m_db = nullptr;
+    std::future<sqlite3*> m_opening;
 };
 
 // Throws DbError with the engine's message for a failed call.

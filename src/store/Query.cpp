@@ -80,19 +80,6 @@ Statement Prepare(sqlite3* db, const QString& sql, const QVariantList& params)
     return statement;
 }
 
-// Cells hold the engine's storage classes.
-enum CellType : quint8 { Null, Integer, Double, Text, Blob };
-
-// Appends a text or blob cell's bytes after their length; the cell's number is where they start.
-qint64 AppendBytes(std::string& bytes, const void* data, int size)
-{
-    const qint64 offset = static_cast<qint64>(bytes.size());
-    bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
-    if (size > 0) // an empty blob comes without a pointer
-        bytes.append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    return offset;
-}
-
 ColumnKind KindOf(sqlite3_stmt* s, int column)
 {
     const char* decl = sqlite3_column_decltype(s, column);
@@ -116,28 +103,27 @@ bool IsNumber(const QVariant& v)
 
 Query::Query(Connection& connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
-void Query::replaceResult(QStringList names, QVector<ColumnKind> kinds, Cells cells)
+void Query::replaceResult(QStringList names, QVector<ColumnKind> kinds, ResultRows rows)
 {
     Q_EMIT resultAboutToChange();
     m_names = std::move(names);
     m_kinds = std::move(kinds);
-    std::swap(m_cells, cells);
+    std::swap(m_rows, rows);
     m_row = isEmpty() ? -1 : 0;
     m_eof = isEmpty();
     Q_EMIT resultChanged();
-    disposeLater(std::move(cells));
+    disposeLater(std::move(rows));
 }
 
-void Query::disposeLater(Cells&& old)
+void Query::disposeLater(ResultRows&& old)
 {
     // Giving back a result of many megabytes takes milliseconds. It is done when the event loop next
     // runs, after the new result has been shown, so it never delays the keeper's next list.
     constexpr std::size_t kLargeResultBytes = 1 << 20;
-    const std::size_t held = old.types.capacity() + old.numbers.capacity() * sizeof(qint64) + old.bytes.capacity();
-    if (held < kLargeResultBytes || !QCoreApplication::instance())
+    if (old.heldBytes() < kLargeResultBytes || !QCoreApplication::instance())
         return;
-    auto cells = std::make_shared<Cells>(std::move(old));
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [cells] {}, Qt::QueuedConnection);
+    auto rows = std::make_shared<ResultRows>(std::move(old));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [rows] {}, Qt::QueuedConnection);
 }
 
 void Query::close()
@@ -182,46 +168,13 @@ void Query::openResult()
         names.append(QString::fromUtf8(sqlite3_column_name(s.get(), c)));
         kinds.append(KindOf(s.get(), c));
     }
-    Cells cells;
+    ResultRows rows;
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_value* v = sqlite3_column_value(s.get(), c);
-            switch (sqlite3_value_type(v)) {
-            case SQLITE_INTEGER:
-                cells.types.push_back(Integer);
-                cells.numbers.push_back(sqlite3_value_int64(v));
-                break;
-            case SQLITE_FLOAT: {
-                const double value = sqlite3_value_double(v);
-                qint64 bits;
-                std::memcpy(&bits, &value, sizeof bits);
-                cells.types.push_back(Double);
-                cells.numbers.push_back(bits);
-                break;
-            }
-            case SQLITE_TEXT: {
-                const unsigned char* text = sqlite3_value_text(v);
-                cells.types.push_back(Text);
-                cells.numbers.push_back(AppendBytes(cells.bytes, text, sqlite3_value_bytes(v)));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* blob = sqlite3_value_blob(v);
-                cells.types.push_back(Blob);
-                cells.numbers.push_back(AppendBytes(cells.bytes, blob, sqlite3_value_bytes(v)));
-                break;
-            }
-            default:
-                cells.types.push_back(Null);
-                cells.numbers.push_back(0);
-            }
-        }
-        ++cells.rows;
-    }
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        rows.append(s.get(), columns);
     CheckSqlite(db, rc);
     m_active = true;
-    replaceResult(std::move(names), std::move(kinds), std::move(cells));
+    replaceResult(std::move(names), std::move(kinds), std::move(rows));
     if (!isEmpty())
         Q_EMIT afterScroll();
 }
@@ -295,53 +248,47 @@ int Query::fieldIndex(const QString& name) const
     return -1;
 }
 
+std::optional<ResultRows::Cell> Query::cellAt(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.rows() || column < 0 || column >= m_names.size())
+        return std::nullopt;
+    return m_rows.cell(row, column);
+}
+
 QVariant Query::value(int row, int column) const
 {
-    if (row < 0 || row >= m_cells.rows || column < 0 || column >= m_names.size())
+    const std::optional<ResultRows::Cell> cell = cellAt(row, column);
+    if (!cell)
         return {};
-    const std::size_t cell = static_cast<std::size_t>(row) * m_names.size() + column;
-    const qint64 number = m_cells.numbers[cell];
-    switch (m_cells.types[cell]) {
-    case Integer:
-        return QVariant::fromValue<qint64>(number);
-    case Double: {
-        double value;
-        std::memcpy(&value, &number, sizeof value);
-        return value;
-    }
-    case Text:
-    case Blob: {
-        int size;
-        std::memcpy(&size, m_cells.bytes.data() + number, sizeof size);
-        const char* data = m_cells.bytes.data() + number + sizeof size;
-        if (m_cells.types[cell] == Text)
-            return QString::fromUtf8(data, size);
-        return QByteArray(data, size);
-    }
+    switch (cell->type) {
+    case ResultRows::Null:
+        return {};
+    case ResultRows::Double:
+        return cell->real();
+    case ResultRows::Text:
+        return QString::fromUtf8(cell->data, cell->size);
+    case ResultRows::Blob:
+        return QByteArray(cell->data, cell->size);
     default:
-        return {};
+        return QVariant::fromValue<qint64>(cell->integer());
     }
 }
 
 bool Query::isNull(int row, int column) const
 {
-    if (row < 0 || row >= m_cells.rows || column < 0 || column >= m_names.size())
-        return true;
-    return m_cells.types[static_cast<std::size_t>(row) * m_names.size() + column] == Null;
+    const std::optional<ResultRows::Cell> cell = cellAt(row, column);
+    return !cell || cell->type == ResultRows::Null;
 }
 
 QString Query::textAt(int row, int column) const
 {
-    if (isNull(row, column))
+    const std::optional<ResultRows::Cell> cell = cellAt(row, column);
+    if (!cell || cell->type == ResultRows::Null)
         return {};
-    const std::size_t cell = static_cast<std::size_t>(row) * m_names.size() + column;
     // Most cells shown are plain texts: read them straight from the stored bytes.
     const ColumnKind kind = columnKind(column);
-    if (m_cells.types[cell] == Text && kind != ColumnKind::Date && kind != ColumnKind::Money) {
-        int size;
-        std::memcpy(&size, m_cells.bytes.data() + m_cells.numbers[cell], sizeof size);
-        return QString::fromUtf8(m_cells.bytes.data() + m_cells.numbers[cell] + sizeof size, size);
-    }
+    if (cell->type == ResultRows::Text && kind != ColumnKind::Date && kind != ColumnKind::Money)
+        return QString::fromUtf8(cell->data, cell->size);
     const QVariant v = value(row, column);
     switch (kind) {
     case ColumnKind::Money:

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/Text.h"
+#include "store/ResultRows.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -10,8 +11,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include <string>
-#include <vector>
+#include <optional>
 
 class Connection;
 
@@ -62,8 +62,8 @@ public:
     int execSql(const QString& sql, const QVariantList& params);
     qint64 lastInsertId() const;
 
-    int recordCount() const { return m_cells.rows; }
-    bool isEmpty() const { return m_cells.rows == 0; }
+    int recordCount() const { return m_rows.rows(); }
+    bool isEmpty() const { return m_rows.rows() == 0; }
     bool eof() const { return m_eof; }
     int currentRow() const { return m_row; } // -1 when there is none
     void first();
@@ -110,27 +110,19 @@ Q_SIGNALS:
     void afterScroll();
 
 private:
-    // A result's cells, row after row, packed: a million rows of a query page fit in a few times the
-    // size of their text. Per cell its storage class and a number (the integer, a double's bits, or the
-    // offset of its bytes); texts (UTF-8) and blobs lie in one array, each after its length.
-    struct Cells {
-        std::vector<quint8> types;
-        std::vector<qint64> numbers;
-        std::string bytes;
-        int rows = 0;
-    };
-
     void openResult();
     void setRow(int row);
-    void replaceResult(QStringList names, QVector<ColumnKind> kinds, Cells cells);
-    static void disposeLater(Cells&& old);
+    void replaceResult(QStringList names, QVector<ColumnKind> kinds, ResultRows rows);
+    static void disposeLater(ResultRows&& old);
+    // The cell of a row and column inside the result, or nothing.
+    std::optional<ResultRows::Cell> cellAt(int row, int column) const;
 
     Connection& m_connection;
     QString m_sql;
     QVariantList m_params;
     QStringList m_names;
     QVector<ColumnKind> m_kinds;
-    Cells m_cells;
+    ResultRows m_rows;
     int m_row = -1;
     bool m_eof = true;
     bool m_active = false;
