@@ -6,7 +6,6 @@
 #include "query/Statistics.h"
 
 #include <QAbstractBarSeries>
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -83,7 +82,7 @@ protected:
         int compared = 0;
         const QList<QAbstractAxis*> axes = view->chart()->axes(Qt::Horizontal);
         EXPECT_EQ(axes.size(), 1);
-        const QStringList months = qobject_cast<QBarCategoryAxis*>(axes.value(0))->categories();
+        const QStringList months = qobject_cast<QCategoryAxis*>(axes.value(0))->categoriesLabels();
         EXPECT_EQ(months.size(), t->rowCount() - 1); // the last row holds the period's sums
         for (int row = 0; row < months.size(); ++row)
             EXPECT_EQ(S(months[row]), S(cell(t, row, 0)));
@@ -279,6 +278,26 @@ TEST(MoneyAxisTest, RoundStepsAroundZero)
         EXPECT_EQ(labels(flows), t.flowLabels);
         EXPECT_EQ(labels(balances), t.balanceLabels);
     }
+}
+
+// Months stand side by side while they fit; longer periods are labelled by their years, at most a
+// dozen labels, each at its January.
+TEST(MonthAxisTest, LongPeriodsAreLabelledByYear)
+{
+    auto labels = [](const QDate& first, int count) {
+        QVector<QDate> months;
+        for (int i = 0; i < count; ++i)
+            months << first.addMonths(i);
+        std::unique_ptr<QCategoryAxis> axis(MonthAxis(months));
+        QStringList placed;
+        for (const QString& label : axis->categoriesLabels())
+            placed << label + u'@' + QString::number(axis->endValue(label));
+        return S(placed.join(u'|'));
+    };
+    EXPECT_EQ(labels(QDate(2025, 12, 1), 3), "2025-12@0|2026-01@1|2026-02@2");
+    EXPECT_EQ(labels(QDate(2019, 12, 1), 85), "2020@1|2021@13|2022@25|2023@37|2024@49|2025@61|2026@73");
+    EXPECT_EQ(labels(QDate(2000, 3, 1), 12 * 30), "2000@0|2003@34|2006@70|2009@106|2012@142|2015@178|2018@214|"
+                                                  "2021@250|2024@286|2027@322|2030@358");
 }
 
 TEST_F(StatsWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText)

@@ -3,7 +3,6 @@
 #include "common/Text.h"
 #include "query/Statistics.h"
 
-#include <QBarCategoryAxis>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -82,16 +81,30 @@ void FigureTable::keyPressEvent(QKeyEvent* event)
     QTableWidget::keyPressEvent(event);
 }
 
-QBarCategoryAxis* MonthAxis(const QVector<QDate>& months)
+QCategoryAxis* MonthAxis(const QVector<QDate>& months)
 {
-    auto* axis = new QBarCategoryAxis;
-    QStringList labels;
-    for (const QDate& month : months)
-        labels << MonthLabel(month);
-    axis->append(labels);
-    // More than a year and a half of months no longer fits side by side.
-    if (months.size() > 18)
-        axis->setLabelsAngle(-90);
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // Bar i stands at i: the axis reaches half a bar beyond the first and the last.
+    axis->setRange(-0.5, static_cast<double>(months.size()) - 0.5);
+    axis->setStartValue(-0.5);
+    constexpr int kMostMonthLabels = 18;
+    if (months.size() <= kMostMonthLabels) {
+        for (int i = 0; i < months.size(); ++i)
+            axis->append(MonthLabel(months[i]), i);
+        return axis;
+    }
+    // More months than fit side by side: the years, at their Januaries (and at the period's first month when
+    // it lies in the first half of its year), every so many years that at most a dozen labels stand.
+    const int years = months.last().year() - months.first().year() + 1;
+    const int every = (years + 11) / 12;
+    for (int i = 0; i < months.size(); ++i) {
+        const QDate& month = months[i];
+        // A period starting late in a year labels that year only at its next January, not crowded beside it.
+        const bool first = i == 0 && month.month() <= 6;
+        if ((first || month.month() == 1) && (month.year() - months.first().year()) % every == 0)
+            axis->append(QString::number(month.year()), i);
+    }
     return axis;
 }
 
@@ -177,6 +190,9 @@ std::pair<MoneyScale, MoneyScale> AlignedScales(const QVector<Money>& left, cons
 QCategoryAxis* MoneyAxis(const MoneyScale& scale)
 {
     auto* axis = new QCategoryAxis;
+    // The chart would cut long amounts ("-1,000,000.00") to an ellipsis where it thinks room is short;
+    // an amount is shown whole or not at all.
+    axis->setTruncateLabels(false);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     const double start = -scale.below * scale.step;
     axis->setRange(start, scale.above * scale.step);

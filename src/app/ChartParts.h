@@ -9,7 +9,6 @@
 
 #include <utility>
 
-class QBarCategoryAxis;
 class QCategoryAxis;
 class QChart;
 class QChartView;
@@ -34,8 +33,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The months of a period as the categories of a chart's horizontal axis, "yyyy-MM".
-QBarCategoryAxis* MonthAxis(const QVector<QDate>& months);
+// The horizontal axis of a period's months, bar i standing at i: each month labelled "yyyy-MM" when they
+// fit side by side, otherwise the years at their Januaries.
+QCategoryAxis* MonthAxis(const QVector<QDate>& months);
 // The round steps of a vertical money axis: zero is always on it, with `below` steps under it and `above`
 // steps over it, enough for the lowest and the highest of the amounts.
 struct MoneyScale {

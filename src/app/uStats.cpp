@@ -9,7 +9,6 @@
 #include "query/Statistics.h"
 #include "uDM.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -166,7 +165,7 @@ void ShowFlows(QChartView* view, FigureTable* table, const QString& title, const
     QLineSeries* line = BalanceLine(balances, months);
     chart->addSeries(bars);
     chart->addSeries(line);
-    QBarCategoryAxis* monthAxis = MonthAxis(months);
+    QCategoryAxis* monthAxis = MonthAxis(months);
     chart->addAxis(monthAxis, Qt::AlignBottom);
     bars->attachAxis(monthAxis);
     line->attachAxis(monthAxis);
@@ -331,7 +330,7 @@ void TfrmStats::fillReasons()
             (reason.perMonth[m] < Money() ? below[m] : above[m]) += reason.perMonth[m];
     }
     chart->addSeries(stacks);
-    QBarCategoryAxis* monthAxis = MonthAxis(months);
+    QCategoryAxis* monthAxis = MonthAxis(months);
     chart->addAxis(monthAxis, Qt::AlignBottom);
     stacks->attachAxis(monthAxis);
     QCategoryAxis* amountAxis = MoneyAxis(ScaleFor(above + below));
