@@ -81,6 +81,13 @@ Ledger& TheLedger()
     return ledger;
 }
 
+// The program's connection as the login leaves it: open, so that deriving the key from the password
+// (tens of milliseconds, done once per run of the program) falls in no timed iteration. The raw engine's
+// connections are opened before timing too.
+struct OpenConnection : Connection {
+    OpenConnection() : Connection(TheLedger().path, TheLedger().password) { handle(); }
+};
+
 // The same rows in the form the program made files before: 1 KiB cipher pages and the member index on
 // the member and date alone.
 QString OlderFormLedger()
@@ -261,7 +268,7 @@ void Compare(benchmark::State& state, Program program, Reference reference, Befo
 
 void RefreshSummary(benchmark::State& state)
 {
-    Connection db(TheLedger().path, TheLedger().password);
+    OpenConnection db;
     Query q(db);
     RawEngine raw;
     Compare(
@@ -278,7 +285,7 @@ void MemberPage(benchmark::State& state, bool month)
 {
     const Ledger& ledger = TheLedger();
     const QDate from = month ? ledger.monthStart() : Beginning();
-    Connection db(ledger.path, ledger.password);
+    OpenConnection db;
     Query members(db);
     Query shares(db);
     Query deposits(db);
@@ -329,7 +336,7 @@ void MemberHistoryEngineFloor(benchmark::State& state)
 {
     const Ledger& ledger = TheLedger();
     const std::vector<std::string> days = Days(Beginning(), ledger.last);
-    Connection db(ledger.path, ledger.password);
+    OpenConnection db;
     Query shares(db);
     RawEngine plain(OpenPlain(ledger.path, ledger.password, 4096));
     RawEngine older(OpenPlain(OlderFormLedger(), ledger.password, 1024));
@@ -359,7 +366,7 @@ template <typename Open> void QueryPage(benchmark::State& state, bool month, con
 {
     const Ledger& ledger = TheLedger();
     const QDate from = month ? ledger.monthStart() : Beginning();
-    Connection db(ledger.path, ledger.password);
+    OpenConnection db;
     Query query(db);
     ProgramGrid grid(query);
     RawEngine raw;
@@ -395,7 +402,7 @@ BENCHMARK_CAPTURE(DepositQuery, history, false)->UseManualTime()->Unit(benchmark
 void DepositMonthAfterHistory(benchmark::State& state)
 {
     const Ledger& ledger = TheLedger();
-    Connection db(ledger.path, ledger.password);
+    OpenConnection db;
     Query query(db);
     ProgramGrid grid(query);
     RawEngine raw;
@@ -472,7 +479,7 @@ BENCHMARK_CAPTURE(Combined, deposits_history, CombinedFilters::Deposits, false)
 void BookAndReverse(benchmark::State& state)
 {
     const Ledger& ledger = TheLedger();
-    Connection db(ledger.path, ledger.password);
+    OpenConnection db;
     QVector<ExpenseMember> participants;
     {
         Query q(db);
@@ -569,7 +576,7 @@ BENCHMARK(BookAndReverse)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The pick lists of the entry pages: the active members and the reasons.
 void PickLists(benchmark::State& state)
 {
-    Connection db(TheLedger().path, TheLedger().password);
+    OpenConnection db;
     Query q(db);
     RawEngine raw;
     Compare(
@@ -599,7 +606,7 @@ int CollectStatement(unsigned, void* statements, void* statement, void*)
 // member). The reference runs exactly the statements the program ran, captured from the engine.
 void Statistics(benchmark::State& state)
 {
-    Connection db(TheLedger().path, TheLedger().password);
+    OpenConnection db;
     const StatsPeriod period = StatsPeriod::lastYearTo(TheLedger().last);
     auto figures = [&] {
         benchmark::DoNotOptimize(PotByMonth(db, period));
