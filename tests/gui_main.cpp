@@ -60,6 +60,13 @@ TEST_F(MainWindowTest, FrameAsDesigned)
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(child<QStatusBar>(main, QStringLiteral("StatusBar1"))->height(), 19);
 
+    // Only the page the window opens on is built; each other page is built when it is first entered,
+    // with the version and the default dates of the window's creation.
+    for (const char* unbuilt : {"labelVersion", "depositDatePicker", "dpConsume1", "DateTimePicker1"})
+        EXPECT_EQ(main->findChild<QWidget*>(QString::fromLatin1(unbuilt)), nullptr) << unbuilt;
+    for (int page = 1; page < pages->count(); ++page)
+        showPage(page);
+    showPage(0);
     EXPECT_EQ(child<QLabel>(child<QWidget>(main, QStringLiteral("TabSheet5")), QStringLiteral("labelVersion"))
                   ->text()
                   .toStdString(),
@@ -131,7 +138,6 @@ TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)
     EXPECT_EQ(label("Label_QianFei").toStdString(), "￥5.00") << "a suspended member still counts";
 
     // Other lists fill when their page is entered.
-    EXPECT_EQ(child<CheckList>(main, QStringLiteral("checkListDeposit"))->count(), 0);
     showPage(1);
     EXPECT_EQ(items("checkListDeposit").join(u','), QStringLiteral("甲,丙"));
     EXPECT_EQ(child<TDepositPage>(main, QStringLiteral("TabSheet1"))->depositMemberIds.join(u','), ids);

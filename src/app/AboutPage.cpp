@@ -51,9 +51,13 @@ QLabel* Centred(QLabel* label)
 
 } // namespace
 
-TAboutPage::TAboutPage(QWidget* parent) : QWidget(parent)
+TAboutPage::TAboutPage(QWidget* parent) : TLazyPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet5"));
+}
+
+void TAboutPage::build()
+{
     auto* layout = new QVBoxLayout(this);
 
     auto* picture = new QLabel(this);
@@ -91,11 +95,15 @@ TAboutPage::TAboutPage(QWidget* parent) : QWidget(parent)
 
     ConnectGuarded(mail, &LinkLabel::clicked, this, [this] { labelMailClick(); });
     ConnectGuarded(help, &LinkLabel::clicked, this, [this] { Label33Click(); });
+    labelVersion->setText(m_version);
 }
 
 void TAboutPage::setVersion(const QString& version)
 {
-    labelVersion->setText(version);
+    // Kept for the label until it is made, when the page is first shown.
+    m_version = version;
+    if (isBuilt())
+        labelVersion->setText(version);
 }
 
 void TAboutPage::labelMailClick()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "LazyPage.h"
 
 class QLabel;
 
 // The about page "关于" (TabSheet5): the program's title and version, the support mail link and the link
 // to the help document.
-class TAboutPage : public QWidget {
+class TAboutPage : public TLazyPage {
     Q_OBJECT
 public:
     // The support address the mail link shows and opens.
@@ -19,7 +19,11 @@ public:
     void labelMailClick();
     void Label33Click();
 
+protected:
+    void build() override;
+
 private:
+    QString m_version;
     QLabel* labelVersion = nullptr;
     QLabel* labelMail = nullptr;
     QLabel* Label33 = nullptr;

@@ -28,9 +28,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TDepositPage::TDepositPage(QWidget* parent) : QWidget(parent)
+TDepositPage::TDepositPage(QWidget* parent) : TLazyPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
+}
+
+void TDepositPage::build()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* entry = new QGroupBox(QStringLiteral("缴费登记"), this);
@@ -111,15 +115,22 @@ TDepositPage::TDepositPage(QWidget* parent) : QWidget(parent)
     OnKeyPress(edMount, [this](QChar& key) { edMountKeyPress(key); });
     ConnectGuarded(btnSaveMoney, &QPushButton::clicked, this, [this] { btnSaveMoneyClick(); });
     ConnectGuarded(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
+    if (m_defaultDay.isValid())
+        setDefaultDates(m_defaultDay);
 }
 
 void TDepositPage::setDepositMembers(const QVector<MemberItem>& members)
 {
+    ensureBuilt();
     FillPickList(members, depositMemberIds, checkListDeposit, {cbPName}, chkDeposit);
 }
 
 void TDepositPage::setDefaultDates(const QDate& today)
 {
+    // Kept for the pickers until they are made, when the page is first shown.
+    m_defaultDay = today;
+    if (!isBuilt())
+        return;
     SetPickerDates({{depositDatePicker, today}, {dtPicker, today.addDays(-30)}, {dtPicker2, today}});
 }
 

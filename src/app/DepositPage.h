@@ -1,15 +1,16 @@
 #pragma once
 
+#include "LazyPage.h"
+
+#include <QDate>
 #include <QStringList>
 #include <QVector>
-#include <QWidget>
 
 class CheckList;
 class DBGrid;
 class Query;
 class QCheckBox;
 class QComboBox;
-class QDate;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,7 +19,7 @@ struct MemberItem;
 
 // The deposit page "缴费登记" (TabSheet1): the entry above, the deposit query below. Widget members carry
 // the names of their controls, which are also their object names.
-class TDepositPage : public QWidget {
+class TDepositPage : public TLazyPage {
     Q_OBJECT
 public:
     explicit TDepositPage(QWidget* parent = nullptr);
@@ -38,7 +39,11 @@ Q_SIGNALS:
     // An entry was stored: the balances have changed.
     void committed();
 
+protected:
+    void build() override;
+
 private:
+    QDate m_defaultDay;
     CheckList* checkListDeposit = nullptr;
     QCheckBox* chkDeposit = nullptr;
     QComboBox* cbPName = nullptr;

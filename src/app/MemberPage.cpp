@@ -25,9 +25,13 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TMemberPage::TMemberPage(QWidget* parent) : QWidget(parent)
+TMemberPage::TMemberPage(QWidget* parent) : TLazyPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
+}
+
+void TMemberPage::build()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -131,15 +135,22 @@ TMemberPage::TMemberPage(QWidget* parent) : QWidget(parent)
     ConnectGuarded(btnExportExcel, &QPushButton::clicked, this, [this] { btnExportExcelClick(); });
     ConnectGuarded(dpConsume1, &QDateEdit::dateChanged, this, [this] { dpConsume1Change(); });
     ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
+    if (m_defaultDay.isValid())
+        setDefaultDates(m_defaultDay);
 }
 
 void TMemberPage::setDefaultDates(const QDate& today)
 {
+    // Kept for the pickers until they are made, when the page is first shown.
+    m_defaultDay = today;
+    if (!isBuilt())
+        return;
     SetPickerDates({{dpConsume1, today.addDays(-30)}, {dpConsume2, today}});
 }
 
 void TMemberPage::QueryMembers()
 {
+    ensureBuilt();
     OpenMembers(*queryPerson, TrimText(edName->text()), TrimText(edMail->text()));
 }
 

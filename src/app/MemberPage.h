@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "LazyPage.h"
+
+#include <QDate>
+
 
 #include <optional>
 
 class DBGrid;
 class Query;
 class QColor;
-class QDate;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,7 @@ class QPushButton;
 
 // The member page "人员维护" (TabSheet3): search and maintenance above, the member grid, the member's
 // statement below. Widget members carry the names of their controls, which are also their object names.
-class TMemberPage : public QWidget {
+class TMemberPage : public TLazyPage {
     Q_OBJECT
 public:
     explicit TMemberPage(QWidget* parent = nullptr);
@@ -44,7 +46,11 @@ Q_SIGNALS:
     // A member was deleted: the balances have changed.
     void committed();
 
+protected:
+    void build() override;
+
 private:
+    QDate m_defaultDay;
     QLineEdit* edName = nullptr;
     QLineEdit* edMail = nullptr;
     QPushButton* btnSuspend = nullptr;

@@ -55,9 +55,13 @@ QHBoxLayout* SelectAllRow(QCheckBox* selectAll, QPushButton* send)
 
 } // namespace
 
-TOtherPage::TOtherPage(QWidget* parent) : QWidget(parent), IdSMTP1(std::make_unique<SmtpClient>())
+TOtherPage::TOtherPage(QWidget* parent) : TLazyPage(parent), IdSMTP1(std::make_unique<SmtpClient>())
 {
     setObjectName(QStringLiteral("TabSheet4"));
+}
+
+void TOtherPage::build()
+{
     auto* columns = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -152,17 +156,24 @@ TOtherPage::TOtherPage(QWidget* parent) : QWidget(parent), IdSMTP1(std::make_uni
     ConnectGuarded(btnSaveMailCfg, &QPushButton::clicked, this, [this] { btnSaveMailCfgClick(); });
     ConnectGuarded(btnSendAcc, &QPushButton::clicked, this, [this] { btnSendAccClick(); });
     ConnectGuarded(btnSendCuijiao, &QPushButton::clicked, this, [this] { btnSendCuijiaoClick(); });
+    if (m_defaultDay.isValid())
+        setDefaultDates(m_defaultDay);
 }
 
 TOtherPage::~TOtherPage() = default;
 
 void TOtherPage::setMailMembers(const QVector<MemberItem>& members)
 {
+    ensureBuilt();
     FillPickList(members, mailMemberIds, checkListAcnt, {}, chkAccount);
 }
 
 void TOtherPage::setDefaultDates(const QDate& today)
 {
+    // Kept for the pickers until they are made, when the page is first shown.
+    m_defaultDay = today;
+    if (!isBuilt())
+        return;
     SetPickerDates({{DateTimePicker1, today.addDays(-30)}, {DateTimePicker2, today}});
 }
 
@@ -220,6 +231,7 @@ void TOtherPage::btnExportAllDataClick()
 
 void TOtherPage::LoadReasonList()
 {
+    ensureBuilt();
     const QStringList reasons = LoadReasons(DataModule1->connection);
     listboxReason->clear();
     listboxReason->addItems(reasons);
@@ -250,6 +262,7 @@ MailAccount TOtherPage::mailAccount() const
 
 void TOtherPage::LoadMailSettings()
 {
+    ensureBuilt();
     MailAccount account = mailAccount();
     LoadMailAccount(DataModule1->query1, account);
     edSmtp->setText(account.smtp);
@@ -276,6 +289,7 @@ bool TOtherPage::CheckMailSettings()
 
 void TOtherPage::LoadArrearsMembers()
 {
+    ensureBuilt();
     const QVector<ArrearsMember> members = ArrearsMembers(DataModule1->connection);
     arrearsMemberIds.clear();
     checkList3->clear();

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "LazyPage.h"
 #include "mail/MailAccount.h"
 #include "mail/MailRun.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QVector>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class CheckList;
 class QCheckBox;
-class QDate;
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
@@ -23,7 +23,7 @@ struct MemberItem;
 // The page "其它" (TabSheet4): login password, data management and reasons on the left; mail account,
 // statement mail and arrears notice on the right. Widget members carry the names of their controls, which
 // are also their object names.
-class TOtherPage : public QWidget {
+class TOtherPage : public TLazyPage {
     Q_OBJECT
 public:
     explicit TOtherPage(QWidget* parent = nullptr);
@@ -55,7 +55,11 @@ public:
     QStringList mailMemberIds;
     QStringList arrearsMemberIds;
 
+protected:
+    void build() override;
+
 private:
+    QDate m_defaultDay;
     // The account as the four boxes hold it now: a run mails with what is typed, saved or not.
     MailAccount mailAccount() const;
     using MailRunner = std::function<QStringList(

@@ -52,9 +52,13 @@ QLineEdit* MakeEdit(const QString& name, QWidget* parent)
 
 } // namespace
 
-TQueryPage::TQueryPage(QWidget* parent) : QWidget(parent)
+TQueryPage::TQueryPage(QWidget* parent) : TLazyPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet8"));
+}
+
+void TQueryPage::build()
+{
     // The window's font, set here already: the labels below take the size of their text in it.
     setFont(SongFont(14));
     auto* layout = new QVBoxLayout(this);
@@ -147,6 +151,7 @@ int TQueryPage::classIndex() const
 
 void TQueryPage::LoadQueryFilters()
 {
+    ensureBuilt();
     const QStringList reasons = LoadReasons(DataModule1->connection);
     cbQReason->clear();
     cbQReason->addItem(QString());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "LazyPage.h"
+
 
 #include <optional>
 
@@ -18,7 +19,7 @@ class QPushButton;
 
 // The query page "查询" (TabSheet8): shares or deposits of the whole ledger, filtered, with their total.
 // It only reads. Widget members carry the names of their controls, which are also their object names.
-class TQueryPage : public QWidget {
+class TQueryPage : public TLazyPage {
     Q_OBJECT
 public:
     explicit TQueryPage(QWidget* parent = nullptr);
@@ -30,6 +31,9 @@ public:
     void btnStatsClick();
     // The text colour of a result row, by its reversal flag.
     std::optional<QColor> DBGrid6DrawColumnCell(int row) const;
+
+protected:
+    void build() override;
 
 private:
     // The index of the chosen class: 0 consumption, 1 deposits.

@@ -59,8 +59,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         {TabSheet4, u"其它", QStyle::SP_FileDialogDetailedView},
         {TabSheet5, u"关于", QStyle::SP_MessageBoxInformation},
     };
+    // One pixmap per tab: the style's icons would read every size they come in from their files.
     for (const auto& def : pages)
-        PageControl1->addTab(def.page, style()->standardIcon(def.icon), QString::fromUtf16(def.caption));
+        PageControl1->addTab(def.page, QIcon(style()->standardPixmap(def.icon, nullptr, this)),
+                             QString::fromUtf16(def.caption));
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
 
