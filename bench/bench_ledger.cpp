@@ -10,6 +10,7 @@
 #include "LedgerGenerator.h"
 #include "admin/Reasons.h"
 #include "app/DBGrid.h"
+#include "app/uStats.h"
 #include "common/Text.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -602,27 +604,33 @@ int CollectStatement(unsigned, void* statements, void* statement, void*)
     return 0;
 }
 
-// The statistics window's three figures over its default period (the pot, spending per reason, one
-// member). The reference runs exactly the statements the program ran, captured from the engine.
-void Statistics(benchmark::State& state)
+// Compares the program against the raw engine running exactly the statements the program ran on the
+// connection, captured from the engine during one run before timing.
+template <typename Program> void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
 {
-    OpenConnection db;
-    const StatsPeriod period = StatsPeriod::lastYearTo(TheLedger().last);
-    auto figures = [&] {
-        benchmark::DoNotOptimize(PotByMonth(db, period));
-        benchmark::DoNotOptimize(SpendingPerReason(db, period));
-        benchmark::DoNotOptimize(MemberByMonth(db, TheLedger().member, period));
-    };
     std::vector<std::string> statements;
     sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, CollectStatement, &statements);
-    figures();
+    program();
     sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
     RawEngine raw;
-    Compare(state, figures, [&] {
+    Compare(state, program, [&] {
         for (const std::string& sql : statements)
             raw.run(sql.c_str());
     });
     state.counters["statements"] = static_cast<double>(statements.size());
+}
+
+// The statistics window's three figures over its default period (the pot, spending per reason, one
+// member).
+void Statistics(benchmark::State& state)
+{
+    OpenConnection db;
+    const StatsPeriod period = StatsPeriod::lastYearTo(TheLedger().last);
+    CompareWithItsStatements(state, db, [&] {
+        benchmark::DoNotOptimize(PotByMonth(db, period));
+        benchmark::DoNotOptimize(SpendingPerReason(db, period));
+        benchmark::DoNotOptimize(MemberByMonth(db, TheLedger().member, period));
+    });
 }
 BENCHMARK(Statistics)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -712,6 +720,25 @@ void CombinedMemory(benchmark::State& state)
     state.counters["added_ratio"] = (peak - before) / csv;
 }
 BENCHMARK(CombinedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The statistics window as the keeper opens it: made, shown and painted on its first chart, then each
+// other chart shown and painted.
+void StatsWindow(benchmark::State& state)
+{
+    OpenConnection db;
+    CompareWithItsStatements(state, db, [&] {
+        TfrmStats window(db);
+        window.show();
+        window.refreshCurrentTab();
+        benchmark::DoNotOptimize(window.grab());
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabStats"));
+        for (int tab = 1; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            benchmark::DoNotOptimize(window.grab());
+        }
+    });
+}
+BENCHMARK(StatsWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

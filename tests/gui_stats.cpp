@@ -6,6 +6,7 @@
 #include "query/Statistics.h"
 
 #include <QAbstractBarSeries>
+#include <QApplication>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -136,6 +137,7 @@ TEST_F(StatsWindowTest, OpensOnceAndRaisesTheOpenWindow)
     EXPECT_EQ(window->windowModality(), Qt::NonModal);
     EXPECT_EQ(S(child<QDateEdit>(window, QStringLiteral("dtpStatsFrom"))->text()), "2025-12");
     EXPECT_EQ(S(child<QDateEdit>(window, QStringLiteral("dtpStatsTo"))->text()), "2026-12");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is given back after the figures";
 
     window->showMinimized();
     EXPECT_EQ(TfrmStats::showFor(parent.get()), window);

@@ -9,6 +9,7 @@
 #include "query/Statistics.h"
 #include "uDM.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedBarSeries>
@@ -289,6 +291,9 @@ void TfrmStats::refreshCurrentTab()
     const int tab = tabStats->currentIndex();
     if (tab < 0 || tab >= TabCount || !m_stale[tab])
         return;
+    // On a ledger of years a chart's figures take a second or so: the pointer says the program is busy.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     switch (tab) {
     case PotTab:
         fillPot();
