@@ -156,8 +156,8 @@ void Connection::close()
     if (m_opening.valid()) {
         try {
             m_db = m_opening.get();
-        } catch (const DbError&) {
-            // Nothing was opened.
+        } catch (...) {
+            // Nothing was opened; closing runs in the destructor, which never throws.
         }
     }
     if (m_db) {
