@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
 {
@@ -57,10 +58,26 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowS
     ConnectGuarded(bitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
+TfrmLogin::~TfrmLogin() = default;
+
 void TfrmLogin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_edPwd->setFocus();
+    // Once the login window is up, the main window's controls are made while the keeper types (and the
+    // database opens), so the main window follows the login at once.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_main)
+            prepareMainWindow();
+    });
+}
+
+void TfrmLogin::prepareMainWindow()
+{
+    if (m_prepared && m_preparedFor == DataModule1)
+        return;
+    m_prepared = std::make_unique<TfrmMain>();
+    m_preparedFor = DataModule1;
 }
 
 void TfrmLogin::closeEvent(QCloseEvent* event)
@@ -98,7 +115,9 @@ void TfrmLogin::btnLoginClick()
         return;
     }
     // The main window is made once; the login window then stays hidden for the rest of the run.
-    m_main = new TfrmMain();
+    prepareMainWindow();
+    m_main = m_prepared.release();
+    m_main->LoadLists();
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     m_main->setStatusPanelText(0, loginId);
     m_main->setStatusPanelText(1, ShortDateTimeText(Clock::now()));

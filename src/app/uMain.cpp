@@ -81,11 +81,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     }
     setStatusBar(statusBar1);
 
-    // Creation, in order: version, the consumption pick list, the default dates, the reasons, page 0.
+    // Creation: the version, the default dates and page 0 here; the lists, which need the database, when
+    // the login has passed (LoadLists).
     TabSheet5->setVersion(GetFileVersionString(QCoreApplication::applicationFilePath()));
-    LoadConsumeMembers();
     SetDefaultDates();
-    TabSheet2->LoadReasonCombo();
     PageControl1->setCurrentIndex(0);
     // Connected after page 0 was made active, so making it active ran no page-change handling.
     ConnectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
@@ -95,6 +94,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::LoadLists()
+{
+    LoadConsumeMembers();
+    TabSheet2->LoadReasonCombo();
+}
 
 QWidget* TfrmMain::buildSummaryBar()
 {

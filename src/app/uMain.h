@@ -24,6 +24,8 @@ public:
     void setStatusPanelText(int panel, const QString& text);
     QString statusPanelText(int panel) const;
 
+    // The consumption pick list and the reasons, once the login has passed.
+    void LoadLists();
     void PageControl1Change();
     void RefreshSummary();
     void LoadConsumeMembers();
