@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -162,6 +163,42 @@ TEST_F(StoreTest, QueryReadsFieldsByNameWithDefaultsForMissingValues)
     q.open();
     EXPECT_EQ(q.recordCount(), 1);
     EXPECT_TRUE(q.fieldMoney(QStringLiteral("balance")).isZero());
+}
+
+// Rows are packed cell by cell, whole numbers in as few bytes as they need: every value comes back as
+// stored, at each width's edges too, whatever stands before it in the row.
+TEST_F(StoreTest, EveryStoredValueComesBackAsItWas)
+{
+    const qint64 integers[] = {0, -1, 127, 128, -128, -129, 32767, 32768, -32768, -32769,
+                               2147483647LL, 2147483648LL, -2147483648LL, -2147483649LL,
+                               std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    Query q(db());
+    q.execSql(QStringLiteral("create table t_cells (n integer, t text, b blob, r real, z text)"), {});
+    const QString longText(300, QChar(u'文'));
+    for (qint64 n : integers)
+        q.execSql(QStringLiteral("insert into t_cells values (?, ?, x'00ff', 0.5, null)"),
+                  {n, n % 2 ? longText : QString()});
+    q.execSql(QStringLiteral("insert into t_cells values (null, null, x'', null, '')"), {});
+    q.open(QStringLiteral("select n, t, b, r, z, n from t_cells order by rowid"), {});
+    ASSERT_EQ(q.recordCount(), static_cast<int>(std::size(integers)) + 1);
+    for (int row = 0; row < static_cast<int>(std::size(integers)); ++row) {
+        const qint64 n = integers[row];
+        EXPECT_EQ(q.value(row, 0).toLongLong(), n) << n;
+        EXPECT_EQ(q.textAt(row, 1), n % 2 ? longText : QString()) << n;
+        EXPECT_EQ(q.value(row, 2).toByteArray(), QByteArray("\x00\xff", 2)) << n;
+        EXPECT_EQ(q.value(row, 3).toDouble(), 0.5) << n;
+        EXPECT_TRUE(q.isNull(row, 4)) << n;
+        EXPECT_EQ(q.value(row, 5).toLongLong(), n) << n;
+    }
+    const int last = static_cast<int>(std::size(integers));
+    EXPECT_TRUE(q.isNull(last, 0));
+    EXPECT_TRUE(q.isNull(last, 1));
+    EXPECT_EQ(q.value(last, 2).toByteArray(), QByteArray());
+    EXPECT_FALSE(q.isNull(last, 2));
+    EXPECT_TRUE(q.isNull(last, 3));
+    EXPECT_EQ(q.value(last, 4).toString(), QString());
+    EXPECT_FALSE(q.isNull(last, 4));
+    EXPECT_TRUE(q.isNull(last, 6)) << "outside the row";
 }
 
 TEST_F(StoreTest, WalkingAResultAndItsNotifications)

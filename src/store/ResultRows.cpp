@@ -16,6 +16,23 @@ template <typename T> void Put(std::string& out, T value)
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// Puts a whole number with its type when it fits the type's width.
+template <typename T> bool PutIfFits(std::string& out, ResultRows::Type type, qint64 n)
+{
+    if (n != static_cast<T>(n))
+        return false;
+    out.push_back(static_cast<char>(type));
+    Put(out, static_cast<T>(n));
+    return true;
+}
+
+template <typename T> qint64 Read(const char* data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
 void PutLength(std::string& out, quint64 length)
 {
     do {
@@ -59,26 +76,14 @@ int IntegerBytes(ResultRows::Type type)
 qint64 ResultRows::Cell::integer() const
 {
     switch (type) {
-    case Int8: {
-        qint8 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case Int16: {
-        qint16 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case Int32: {
-        qint32 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case Int64: {
-        qint64 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
+    case Int8:
+        return Read<qint8>(data);
+    case Int16:
+        return Read<qint16>(data);
+    case Int32:
+        return Read<qint32>(data);
+    case Int64:
+        return Read<qint64>(data);
     default:
         return 0;
     }
@@ -100,19 +105,8 @@ void ResultRows::append(sqlite3_stmt* statement, int columns)
         switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER: {
             const qint64 n = sqlite3_value_int64(v);
-            if (n == static_cast<qint8>(n)) {
-                m_row.push_back(static_cast<char>(Int8));
-                Put(m_row, static_cast<qint8>(n));
-            } else if (n == static_cast<qint16>(n)) {
-                m_row.push_back(static_cast<char>(Int16));
-                Put(m_row, static_cast<qint16>(n));
-            } else if (n == static_cast<qint32>(n)) {
-                m_row.push_back(static_cast<char>(Int32));
-                Put(m_row, static_cast<qint32>(n));
-            } else {
-                m_row.push_back(static_cast<char>(Int64));
-                Put(m_row, n);
-            }
+            PutIfFits<qint8>(m_row, Int8, n) || PutIfFits<qint16>(m_row, Int16, n) ||
+                PutIfFits<qint32>(m_row, Int32, n) || PutIfFits<qint64>(m_row, Int64, n);
             break;
         }
         case SQLITE_FLOAT:
