@@ -72,8 +72,9 @@ void Pragma(sqlite3* db, const char* sql)
 int TryOpen(const QByteArray& name, const QString& password, bool create, int pageSize, sqlite3** result)
 {
     sqlite3* db = nullptr;
-    // Each connection is used only by the thread that opened it, so the engine need not lock it around
-    // every call (reading a cell would take and release a mutex each time).
+    // A connection is used by one thread at a time (one opened in the background is handed over before
+    // its first statement), so the engine need not lock it around every call: reading a cell would take
+    // and release a mutex each time.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     try {

@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <sqlite3.h>
 
-#include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace {
