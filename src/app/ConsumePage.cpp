@@ -218,14 +218,9 @@ void TConsumePage::btnConsumeClick()
         Dialogs::warning(QStringLiteral("消费事由不能为空"));
         return;
     }
-    QVector<ExpenseMember> participants;
-    QStringList names;
-    for (int i = 0; i < checkListConsume->count(); ++i) {
-        if (!checkListConsume->isChecked(i))
-            continue;
-        participants.append({consumeMemberIds.at(i).toLongLong(), checkListConsume->itemText(i)});
-        names.append(checkListConsume->itemText(i));
-    }
+    const QVector<ExpenseMember> participants =
+        TickedMembers<ExpenseMember>(checkListConsume, consumeMemberIds);
+    const QStringList names = MemberNames(participants);
     if (participants.isEmpty()) {
         Dialogs::warning(QStringLiteral("必须选择参与消费人员"));
         return;

@@ -115,8 +115,6 @@ void TDepositPage::build()
     OnKeyPress(edMount, [this](QChar& key) { edMountKeyPress(key); });
     ConnectGuarded(btnSaveMoney, &QPushButton::clicked, this, [this] { btnSaveMoneyClick(); });
     ConnectGuarded(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
-    if (m_defaultDay.isValid())
-        setDefaultDates(m_defaultDay);
 }
 
 void TDepositPage::setDepositMembers(const QVector<MemberItem>& members)
@@ -125,12 +123,8 @@ void TDepositPage::setDepositMembers(const QVector<MemberItem>& members)
     FillPickList(members, depositMemberIds, checkListDeposit, {cbPName}, chkDeposit);
 }
 
-void TDepositPage::setDefaultDates(const QDate& today)
+void TDepositPage::applyDefaultDates(const QDate& today)
 {
-    // Kept for the pickers until they are made, when the page is first shown.
-    m_defaultDay = today;
-    if (!isBuilt())
-        return;
     SetPickerDates({{depositDatePicker, today}, {dtPicker, today.addDays(-30)}, {dtPicker2, today}});
 }
 
@@ -161,14 +155,8 @@ void TDepositPage::btnSaveMoneyClick()
         Dialogs::warning(QStringLiteral("当缴费金额为负数时,必须填写备注"));
         return;
     }
-    QVector<DepositMember> chosen;
-    QStringList names;
-    for (int i = 0; i < checkListDeposit->count(); ++i) {
-        if (!checkListDeposit->isChecked(i))
-            continue;
-        chosen.append({depositMemberIds.at(i).toLongLong(), checkListDeposit->itemText(i)});
-        names.append(checkListDeposit->itemText(i));
-    }
+    const QVector<DepositMember> chosen = TickedMembers<DepositMember>(checkListDeposit, depositMemberIds);
+    const QStringList names = MemberNames(chosen);
     if (chosen.isEmpty()) {
         Dialogs::warning(QStringLiteral("必须选择缴费人员"));
         return;

@@ -2,7 +2,6 @@
 
 #include "LazyPage.h"
 
-#include <QDate>
 #include <QStringList>
 #include <QVector>
 
@@ -25,7 +24,6 @@ public:
     explicit TDepositPage(QWidget* parent = nullptr);
 
     void setDepositMembers(const QVector<MemberItem>& members);
-    void setDefaultDates(const QDate& today);
 
     void chkDepositClick();
     void edMountKeyPress(QChar& key);
@@ -41,9 +39,9 @@ Q_SIGNALS:
 
 protected:
     void build() override;
+    void applyDefaultDates(const QDate& today) override;
 
 private:
-    QDate m_defaultDay;
     CheckList* checkListDeposit = nullptr;
     QCheckBox* chkDeposit = nullptr;
     QComboBox* cbPName = nullptr;

@@ -135,16 +135,10 @@ void TMemberPage::build()
     ConnectGuarded(btnExportExcel, &QPushButton::clicked, this, [this] { btnExportExcelClick(); });
     ConnectGuarded(dpConsume1, &QDateEdit::dateChanged, this, [this] { dpConsume1Change(); });
     ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
-    if (m_defaultDay.isValid())
-        setDefaultDates(m_defaultDay);
 }
 
-void TMemberPage::setDefaultDates(const QDate& today)
+void TMemberPage::applyDefaultDates(const QDate& today)
 {
-    // Kept for the pickers until they are made, when the page is first shown.
-    m_defaultDay = today;
-    if (!isBuilt())
-        return;
     SetPickerDates({{dpConsume1, today.addDays(-30)}, {dpConsume2, today}});
 }
 

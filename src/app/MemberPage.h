@@ -2,9 +2,6 @@
 
 #include "LazyPage.h"
 
-#include <QDate>
-
-
 #include <optional>
 
 class DBGrid;
@@ -21,8 +18,6 @@ class TMemberPage : public TLazyPage {
     Q_OBJECT
 public:
     explicit TMemberPage(QWidget* parent = nullptr);
-
-    void setDefaultDates(const QDate& today);
 
     void QueryMembers();
     void btnQueryPersonClick();
@@ -48,9 +43,9 @@ Q_SIGNALS:
 
 protected:
     void build() override;
+    void applyDefaultDates(const QDate& today) override;
 
 private:
-    QDate m_defaultDay;
     QLineEdit* edName = nullptr;
     QLineEdit* edMail = nullptr;
     QPushButton* btnSuspend = nullptr;

@@ -156,8 +156,6 @@ void TOtherPage::build()
     ConnectGuarded(btnSaveMailCfg, &QPushButton::clicked, this, [this] { btnSaveMailCfgClick(); });
     ConnectGuarded(btnSendAcc, &QPushButton::clicked, this, [this] { btnSendAccClick(); });
     ConnectGuarded(btnSendCuijiao, &QPushButton::clicked, this, [this] { btnSendCuijiaoClick(); });
-    if (m_defaultDay.isValid())
-        setDefaultDates(m_defaultDay);
 }
 
 TOtherPage::~TOtherPage() = default;
@@ -168,12 +166,8 @@ void TOtherPage::setMailMembers(const QVector<MemberItem>& members)
     FillPickList(members, mailMemberIds, checkListAcnt, {}, chkAccount);
 }
 
-void TOtherPage::setDefaultDates(const QDate& today)
+void TOtherPage::applyDefaultDates(const QDate& today)
 {
-    // Kept for the pickers until they are made, when the page is first shown.
-    m_defaultDay = today;
-    if (!isBuilt())
-        return;
     SetPickerDates({{DateTimePicker1, today.addDays(-30)}, {DateTimePicker2, today}});
 }
 
@@ -305,14 +299,11 @@ void TOtherPage::sendMails(const CheckList* list, const QStringList& ids, const 
 {
     if (!CheckMailSettings())
         return;
-    QVector<ChosenMember> chosen;
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i) {
-        if (!list->isChecked(i))
-            continue;
-        chosen.append({ids.at(i).toLongLong(), list->itemText(i)});
-        names.append(list->itemText(i).section(u'|', 0, 0));
-    }
+    const QVector<ChosenMember> chosen = TickedMembers<ChosenMember>(list, ids);
+    // An arrears item reads "name|amount"; the progress names the member alone.
+    QStringList names = MemberNames(chosen);
+    for (QString& name : names)
+        name = name.section(u'|', 0, 0);
     if (chosen.isEmpty())
         return;
     const int total = static_cast<int>(chosen.size());

@@ -4,7 +4,6 @@
 #include "mail/MailAccount.h"
 #include "mail/MailRun.h"
 
-#include <QDate>
 #include <QStringList>
 #include <QVector>
 
@@ -30,7 +29,6 @@ public:
     ~TOtherPage() override;
 
     void setMailMembers(const QVector<MemberItem>& members);
-    void setDefaultDates(const QDate& today);
 
     void chkAccountClick();
     void chkQianFeiClick();
@@ -57,9 +55,9 @@ public:
 
 protected:
     void build() override;
+    void applyDefaultDates(const QDate& today) override;
 
 private:
-    QDate m_defaultDay;
     // The account as the four boxes hold it now: a run mails with what is typed, saved or not.
     MailAccount mailAccount() const;
     using MailRunner = std::function<QStringList(
