@@ -120,7 +120,9 @@ public:
     QString folder() const { return m_dir.path(); }
     // The messages received so far, decoded by Python's email package: for each, a JSON object with
     // "to", "from", "subject", "to_name", "to_addr", "content_type", "charset", "body" (the body's
-    // lines, decoded) and "body_bytes_ok" (the raw body is strict GB2312).
+    // lines, decoded), "body_shown" (the same lines with character references resolved) and
+    // "body_strict" (the raw body holds only valid code page 936 bytes). Like a mail reader, it reads
+    // the label GB2312 as code page 936 (GBK), in the body and in encoded words.
     QList<QVariantMap> decodedMessages() const;
 
 private:

@@ -8,9 +8,13 @@ With --login and --password it offers AUTH LOGIN and accepts only that pair.
 
 import argparse
 import email
+import email.header
 import email.policy
+import email.utils
+import html
 import json
 import os
+import re
 import socket
 import sys
 
@@ -41,34 +45,60 @@ class Keeper:
         return "250 OK"
 
 
+# Mail readers take the label GB2312 for code page 936 (GBK), the character set it names in practice;
+# Python's own gb2312 codec is the narrow table and would refuse characters such as 喆.
+CODECS = {"gb2312": "gbk"}
+
+
+def codec(charset):
+    charset = (charset or "ascii").lower()
+    return CODECS.get(charset, charset)
+
+
+def unfold(value):
+    return re.sub(r"\r?\n[ \t]", " ", value)
+
+
+def header_text(value):
+    """A header value with its RFC 2047 encoded words decoded strictly, each in its own character set."""
+    text = ""
+    for chunk, charset in email.header.decode_header(unfold(value)):
+        text += chunk.decode(codec(charset)) if isinstance(chunk, bytes) else chunk
+    return text
+
+
 def decode(raw, envelope):
     plain = email.message_from_bytes(raw, policy=email.policy.compat32)
     parsed = email.message_from_bytes(raw, policy=email.policy.default)
-    to = parsed["To"].addresses[0]
+    to_name, to_addr = email.utils.parseaddr(unfold(plain["To"]))
     payload = plain.get_payload(decode=True)
+    charset = codec(parsed.get_content_charset())
     try:
-        text = payload.decode("gb2312")
+        text = payload.decode(charset)
         strict = True
     except UnicodeDecodeError:
-        text = payload.decode("gb2312", errors="replace")
+        text = payload.decode(charset, errors="replace")
         strict = False
+    lines = text.split("\r\n")
     return {
         "mail_from": envelope.mail_from,
         "rcpt_tos": envelope.rcpt_tos,
         "from": str(parsed["From"]),
         "to_raw": plain["To"],
-        "to_name": to.display_name,
-        "to_addr": to.addr_spec,
+        "to_name": header_text(to_name),
+        "to_addr": to_addr,
         "subject_raw": plain["Subject"],
-        "subject": str(parsed["Subject"]),
+        "subject": header_text(plain["Subject"]),
         "date": str(parsed["Date"]),
         "mime_version": plain["MIME-Version"],
         "content_type": parsed.get_content_type(),
         "charset": parsed.get_content_charset(),
         "transfer_encoding": plain["Content-Transfer-Encoding"],
-        "body_strict_gb2312": strict,
+        "body_strict": strict,
         "body_crlf_only": text.replace("\r\n", "").find("\n") < 0 and text.replace("\r\n", "").find("\r") < 0,
-        "body": text.split("\r\n"),
+        "body": lines,
+        # What a reader shows of each line once character references are resolved.
+        "body_shown": [html.unescape(line) for line in lines],
     }
 
 

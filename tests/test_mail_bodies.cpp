@@ -101,7 +101,7 @@ protected:
         const QVariantMap mail = messages.value(messages.size() - 1);
         EXPECT_EQ(S(mail[QStringLiteral("content_type")].toString()), "text/html");
         EXPECT_EQ(S(mail[QStringLiteral("charset")].toString()), "gb2312");
-        EXPECT_TRUE(mail[QStringLiteral("body_strict_gb2312")].toBool());
+        EXPECT_TRUE(mail[QStringLiteral("body_strict")].toBool());
         EXPECT_TRUE(mail[QStringLiteral("body_crlf_only")].toBool());
         EXPECT_EQ(S(mail[QStringLiteral("to_addr")].toString()), S(ledger.mail));
         EXPECT_EQ(S(mail[QStringLiteral("to_name")].toString()), S(ledger.name));
