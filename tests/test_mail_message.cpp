@@ -12,51 +12,47 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
-// The GB2312 text of encoded words, decoded word by word (each word must stand alone).
+// The text of encoded words, decoded word by word (each word must stand alone): words labelled GB2312
+// are read as code page 936, as mail readers read them.
 QString DecodeWords(const QByteArray& header)
 {
     QString text;
     for (const QByteArray& line : header.split('\n')) {
         const QByteArray word = line.trimmed();
-        EXPECT_TRUE(word.startsWith("=?GB2312?B?") && word.endsWith("?=")) << word.toStdString();
         EXPECT_LE(word.size(), 75) << "RFC 2047 limits an encoded word to 75 characters";
-        QStringDecoder decoder("GB2312");
-        text += decoder.decode(QByteArray::fromBase64(word.mid(11, word.size() - 13)));
-        EXPECT_FALSE(decoder.hasError());
+        const qsizetype start = word.indexOf("?B?") + 3;
+        const QByteArray label = word.mid(2, start - 5);
+        EXPECT_TRUE(word.startsWith("=?") && word.endsWith("?=") && (label == "GB2312" || label == "UTF-8"))
+            << word.toStdString();
+        QStringDecoder decoder(label == "GB2312" ? "GBK" : "UTF-8");
+        text += decoder.decode(QByteArray::fromBase64(word.mid(start, word.size() - start - 2)));
+        EXPECT_FALSE(decoder.hasError()) << word.toStdString();
     }
     return text;
 }
 
-TEST(MailText, Gb2312KeepsEveryCharacterOrFailsNamingIt)
+TEST(MailText, BodyIsCodePage936WithReferencesForWhatItCannotHold)
 {
     const struct {
         QString text;
-        const char* hex;     // the bytes, or
-        QString unencodable; // the character the error names
+        QByteArray bytes;
     } cases[] = {
-        {QStringLiteral("张三 a1&"), "d5c5c8fd20613126", {}},
-        {QStringLiteral("￥-30.00"), "a3a42d33302e3030", {}},
-        {QStringLiteral("¥5"), "a3a435", {}}, // the halfwidth yen sign becomes the fullwidth one
-        {QStringLiteral("\r\n"), "0d0a", {}},
-        {QStringLiteral("王喆"), nullptr, QStringLiteral("喆")}, // GBK only: the encoder would write A1A1
-        {QStringLiteral("€1"), nullptr, QStringLiteral("€")},
-        {QStringLiteral("a😀"), nullptr, QStringLiteral("😀")},
-        {QStringLiteral("x·y"), nullptr, QStringLiteral("·")},
+        {QStringLiteral("张三 a1&\r\n"), QByteArray::fromHex("d5c5c8fd20613126") + "\r\n"},
+        // Code page 936 only: the narrow GB2312 table has none of these.
+        {QStringLiteral("王喆"), QByteArray::fromHex("cdf586b4")},
+        {QStringLiteral("x·y—z"), QByteArray::fromHex("78a1a479a1aa7a")},
+        {QStringLiteral("堃玥镕"), QByteArray::fromHex("88d2ab68e946")},
+        {QStringLiteral("￥-30.00"), QByteArray::fromHex("a3a4") + "-30.00"},
+        // Outside it: a reference, never "?" or a substitute byte.
+        {QStringLiteral("a😀b"), "a&#x1F600;b"},
+        {QStringLiteral("¥5"), "&#xA5;5"},
+        {QStringLiteral("～〜"), QByteArray::fromHex("a1ab") + "&#x301C;"},
+        // Windows gives the euro sign the single byte 0x80, which many readers of GB2312 mail do not know.
+        {QStringLiteral("€1"), "&#x20AC;1"},
+        {QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"), "x&#xFFFD;y"}, // half a surrogate pair
     };
-    for (const auto& c : cases) {
-        if (c.hex) {
-            EXPECT_EQ(Gb2312(c.text).toHex().toStdString(), c.hex) << S(c.text);
-            continue;
-        }
-        try {
-            Gb2312(c.text);
-            ADD_FAILURE() << S(c.text) << " was encoded";
-        } catch (const MailError& e) {
-            EXPECT_EQ(
-                S(e.message()),
-                S(QStringLiteral("The character '%1' cannot be written in GB2312.").arg(c.unencodable)));
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlBodyBytes(c.text).toHex().toStdString(), c.bytes.toHex().toStdString()) << S(c.text);
 }
 
 TEST(MailText, HeadersQuoteAsciiAndEncodeTheRest)
@@ -68,6 +64,8 @@ TEST(MailText, HeadersQuoteAsciiAndEncodeTheRest)
         {QStringLiteral("Zhang San"), "\"Zhang San\" <zs@y.cn>"},
         {QStringLiteral("say \"hi\" \\o/"), "\"say \\\"hi\\\" \\\\o/\" <zs@y.cn>"},
         {QStringLiteral("张三"), "=?GB2312?B?1cXI/Q==?= <zs@y.cn>"},
+        {QStringLiteral("王喆"), "=?GB2312?B?zfWGtA==?= <zs@y.cn>"},
+        {QStringLiteral("笑😀"), "=?GB2312?B?0KY=?=\r\n =?UTF-8?B?8J+YgA==?= <zs@y.cn>"},
         {QStringLiteral("tab\there"), "=?GB2312?B?dGFiCWhlcmU=?= <zs@y.cn>"}, // not printable ASCII
         {QString(), "<zs@y.cn>"},
     };
@@ -76,14 +74,15 @@ TEST(MailText, HeadersQuoteAsciiAndEncodeTheRest)
 
     EXPECT_EQ(HeaderText(QStringLiteral("[Ann]statement")).toStdString(), "[Ann]statement");
     const QString subject =
-        QStringLiteral("[欧阳某某某某某某某]费用详单(2010-07-01到2010-07-30) with ￥ and ¥");
+        QStringLiteral("[欧阳某某某某某某某]费用详单(2010-07-01到2010-07-30) with ￥ and ¥, 喆·—😀 and more");
     const QByteArray encoded = HeaderText(subject);
     EXPECT_GT(encoded.count("=?GB2312?B?"), 1) << "a long subject is split into several words";
     EXPECT_TRUE(encoded.contains("?=\r\n =?GB2312?B?")) << "each further word on a folded line";
-    EXPECT_EQ(S(DecodeWords(encoded)), S(QString(subject).replace(u'¥', u'￥')));
+    EXPECT_EQ(encoded.count("=?UTF-8?B?"), 2) << "only ¥ and the emoji need UTF-8";
+    EXPECT_EQ(S(DecodeWords(encoded)), S(subject));
 }
 
-TEST(MailText, MessageHasTheHeadersAndABase64Gb2312Body)
+TEST(MailText, MessageHasTheHeadersAndABase64Body)
 {
     const MailMessage mail{QStringLiteral("<html>\r\n账单 ¥1.00\nline two\r\n</html>\r\n"),
                            QStringLiteral("[张三]欠费通知"), QStringLiteral("zs@y.cn"),
@@ -112,7 +111,7 @@ TEST(MailText, MessageHasTheHeadersAndABase64Gb2312Body)
         base64 += line.trimmed();
     }
     EXPECT_EQ(QByteArray::fromBase64(base64),
-              Gb2312(QStringLiteral("<html>\r\n账单 ￥1.00\r\nline two\r\n</html>\r\n")))
+              HtmlBodyBytes(QStringLiteral("<html>\r\n账单 ¥1.00\r\nline two\r\n</html>\r\n")))
         << "every line ends with CR LF";
 }
 

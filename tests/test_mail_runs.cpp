@@ -126,4 +126,73 @@ TEST_F(MailRunTest, ArrearsRunUsesTheStoredNamesAndStopsWhenCancelled)
     EXPECT_EQ(a, chosen[0].id);
 }
 
+// Names that code page 936 holds but the narrow GB2312 table does not (喆, "·", "—"), and an emoji that
+// neither holds. A statement lists every participant, so such a name reaches the mail of everyone who
+// shared an expense with him.
+TEST_F(MailRunTest, EveryTypedNameAndMemoReachesTheServerAsTyped)
+{
+    const QStringList names = {QStringLiteral("王喆"), QStringLiteral("阿依·买买提"), QStringLiteral("A—B"),
+                               QStringLiteral("笑😀")};
+    const QString participants = names.join(u',');
+    const QString memo = QStringLiteral("堃玥镕 😀");
+    QList<qint64> ids;
+    QVector<ChosenMember> statementMembers;
+    for (const QString& name : names) {
+        ids << addMember(name, Yuan("-10"), QStringLiteral("m%1@y.cn").arg(ids.size()));
+        statementMembers.append({ids.last(), name});
+    }
+    addExpense(1, ids, participants, Yuan("10"), QStringLiteral("2026-12-10 12:00:00"), {}, memo);
+    QVector<ChosenMember> arrearsMembers;
+    for (const ArrearsMember& m : ArrearsMembers(db()))
+        arrearsMembers.append({m.id, m.itemText});
+
+    EXPECT_EQ(S(RunStatementMails(db(), m_client, account(), statementMembers, QDate(2026, 11, 16),
+                                  QDate(2026, 12, 16), m_callbacks)
+                    .join(u',')),
+              S(participants));
+    EXPECT_EQ(S(RunArrearsMails(db(), m_client, account(), arrearsMembers, QDate(2026, 12, 16), m_callbacks)
+                    .join(u',')),
+              S(participants));
+    EXPECT_EQ(S(m_failures.join(u'\n')), "");
+
+    const QString cell = QStringLiteral("</td><td style=\"border-bottom:solid 1px #CCCCCC;\">");
+    const QList<QVariantMap> mails = m_sink.decodedMessages();
+    ASSERT_EQ(mails.size(), 2 * names.size());
+    for (qsizetype i = 0; i < mails.size(); ++i) {
+        const QString& name = names[i % names.size()];
+        const bool statement = i < names.size();
+        // The heading, and the line of the shared expense with its participants and memo.
+        QString subject;
+        QStringList lines;
+        if (statement) {
+            subject = u'[' + name + QStringLiteral("]费用详单(2026-11-16到2026-12-16)");
+            lines << QStringLiteral("<tr><td colspan=\"6\" align=\"center\" "
+                                    "style=\"border:0px;font-weight:bold;\">") +
+                         subject + QStringLiteral("</td></tr>")
+                  << QStringLiteral("<td style=\"border-bottom:solid 1px #CCCCCC;\">2026-12-10") + cell +
+                         FormatMoney(Yuan("10")) + cell + FormatMoney(Money()) + cell +
+                         QStringLiteral("reason") + cell + participants + cell + memo +
+                         QStringLiteral("</td>");
+        } else {
+            subject = u'[' + name + QStringLiteral("]欠费通知");
+            lines << QStringLiteral("<tr><td colspan=\"5\" align=\"center\" style=\"border:0px;\">[") + name +
+                         QStringLiteral("]费用详单(2026/11/16到2026/12/16)</td></tr>")
+                  << QStringLiteral("<td>2026/12/10</td><td>") + FormatMoney(Yuan("10")) +
+                         QStringLiteral("</td><td>") + FormatMoney(Money()) +
+                         QStringLiteral("</td><td>reason</td><td>") + memo + QStringLiteral("</td>");
+        }
+        const QVariantMap& mail = mails[i];
+        EXPECT_EQ(S(mail[QStringLiteral("subject")].toString()), S(subject));
+        EXPECT_EQ(S(mail[QStringLiteral("to_name")].toString()), S(name));
+        EXPECT_EQ(S(mail[QStringLiteral("charset")].toString()), "gb2312");
+        EXPECT_TRUE(mail[QStringLiteral("body_strict")].toBool()) << S(subject);
+        const QStringList shown = mail[QStringLiteral("body_shown")].toStringList();
+        for (const QString& line : lines)
+            EXPECT_TRUE(shown.contains(line)) << S(subject) << " lacks " << S(line);
+        EXPECT_TRUE(mail[QStringLiteral("body")].toStringList().join(u'\n').contains(
+            QStringLiteral("堃玥镕 &#x1F600;")))
+            << "the emoji travels as a character reference";
+    }
+}
+
 } // namespace

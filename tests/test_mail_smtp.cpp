@@ -169,8 +169,6 @@ TEST_F(SmtpTest, FailuresRaiseTheReplyAndTheNextMailStillGoes)
 TEST_F(SmtpTest, BadSettingsFailBeforeAnyConnection)
 {
     ScriptedSmtpServer server;
-    MailMessage unencodable = message();
-    unencodable.recipientName = QStringLiteral("王喆");
     MailMessage injected = message();
     injected.recipientAddress = QStringLiteral("zs@y.cn>\r\nRCPT TO:<evil@z.cn");
     const struct {
@@ -187,7 +185,6 @@ TEST_F(SmtpTest, BadSettingsFailBeforeAnyConnection)
         {{QStringLiteral("127.0.0.1"), QStringLiteral("70000"), QStringLiteral("me@x.cn"), {}},
          message(),
          QStringLiteral("'70000' is not a valid port number")},
-        {account(server), unencodable, QStringLiteral("The character '喆' cannot be written in GB2312.")},
         {account(server), injected,
          QStringLiteral("'zs@y.cn>\r\nRCPT TO:<evil@z.cn' is not a mail address that can be sent to.")},
         {account(server, QStringLiteral("我@x.cn")), message(),

@@ -2,6 +2,7 @@
 
 #include "MailError.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -9,13 +10,16 @@
 
 namespace {
 
-constexpr char16_t kHalfwidthYen = u'\u00A5';
-constexpr char16_t kFullwidthYen = u'\uFFE5';
 // RFC 2047 2: an encoded word is at most 75 characters; 36 bytes give 48 Base64 characters, so the word
-// with "=?GB2312?B?" and "?=" and the header name stays within a 76-character line.
+// with "=?GB2312?B?" (the longer of its two labels) and "?=" and the header name stays within a
+// 76-character line.
 constexpr qsizetype kEncodedWordBytes = 36;
 // RFC 2045 6.8: Base64 lines are at most 76 characters.
 constexpr qsizetype kBase64LineLength = 76;
+// Mail readers take the label GB2312 for code page 936 (GBK), the set it names in practice; the narrow
+// GB2312 table lacks characters of everyday names such as 喆, "·" and "—".
+constexpr char kCp936[] = "GBK";
+constexpr char kCp936Label[] = "GB2312";
 
 bool IsPrintableAscii(const QString& text)
 {
@@ -25,58 +29,97 @@ bool IsPrintableAscii(const QString& text)
     return true;
 }
 
-// The encoder reports most failures, but for some characters it puts a substitute byte (even the control
-// byte 0x1A) in their place; decoding back and comparing catches every one of them.
-bool EncodesExactly(const QString& text, const QByteArray& bytes, bool encoderError)
+// Calls visit(character, code point) for each character of the text in order, a character being one
+// UTF-16 unit or a surrogate pair. A broken pair cannot be written in any character set and is given as
+// the replacement character.
+template <typename Visit> void ForEachCharacter(QStringView text, Visit visit)
 {
-    if (encoderError)
-        return false;
-    QStringDecoder decoder("GB2312", QStringConverter::Flag::Stateless);
-    const QString back = decoder.decode(bytes);
-    return !decoder.hasError() && back == text;
-}
-
-QByteArray EncodeMapped(const QString& mapped, bool* ok)
-{
-    QStringEncoder encoder("GB2312", QStringConverter::Flag::Stateless);
-    if (!encoder.isValid())
-        throw MailError(QStringLiteral("The GB2312 character set is not available."));
-    QByteArray bytes = encoder.encode(mapped);
-    *ok = EncodesExactly(mapped, bytes, encoder.hasError());
-    return bytes;
-}
-
-QString FirstUnencodable(const QString& mapped)
-{
-    for (qsizetype i = 0; i < mapped.size();) {
-        const qsizetype length = mapped[i].isHighSurrogate() && i + 1 < mapped.size() ? 2 : 1;
-        const QString one = mapped.mid(i, length);
-        bool ok = false;
-        EncodeMapped(one, &ok);
-        if (!ok)
-            return one;
-        i += length;
+    static constexpr QChar kReplacement = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            visit(text.mid(i, 2), QChar::surrogateToUcs4(c, text[i + 1]));
+            i += 2;
+        } else if (c.isSurrogate()) {
+            visit(QStringView(&kReplacement, 1), char32_t(kReplacement.unicode()));
+            ++i;
+        } else {
+            visit(text.mid(i, 1), char32_t(c.unicode()));
+            ++i;
+        }
     }
-    return {};
 }
 
-// Characters cut into encoded words whole: a word never splits a character's bytes (RFC 2047 5).
+// The code page 936 bytes of one character at a time, each character looked up once.
+class Cp936Characters {
+public:
+    // Appends the character's bytes and returns true, or returns false when code page 936 has no code
+    // for it.
+    bool append(QStringView character, char32_t code, QByteArray& out)
+    {
+        if (code < 0x80) {
+            out += char(code);
+            return true;
+        }
+        auto known = m_codes.constFind(code);
+        if (known == m_codes.cend())
+            known = m_codes.insert(code, Lookup(character));
+        if (*known == 0)
+            return false;
+        out += char(*known >> 8);
+        out += char(*known & 0xFF);
+        return true;
+    }
+
+private:
+    // The two bytes as one number, 0 for none. Beyond ASCII every character of code page 936 has two
+    // bytes but the euro sign, which Windows put at the single byte 0x80 that many readers of GB2312
+    // mail do not know. The encoder reports most failures, but for some characters it puts a substitute
+    // byte in their place; decoding back and comparing catches every one of them.
+    static quint16 Lookup(QStringView character)
+    {
+        QStringEncoder encoder(kCp936, QStringConverter::Flag::Stateless);
+        if (!encoder.isValid())
+            throw MailError(QStringLiteral("The code page 936 character set is not available."));
+        const QByteArray bytes = encoder.encode(character);
+        if (encoder.hasError() || bytes.size() != 2)
+            return 0;
+        QStringDecoder decoder(kCp936, QStringConverter::Flag::Stateless);
+        const QString back = decoder.decode(bytes);
+        if (decoder.hasError() || back != character)
+            return 0;
+        return quint16(quint8(bytes[0]) << 8 | quint8(bytes[1]));
+    }
+
+    QHash<char32_t, quint16> m_codes;
+};
+
+// Runs of characters that code page 936 holds go into words labelled GB2312, any other character into
+// words in UTF-8; a word never splits a character's bytes (RFC 2047 5).
 QByteArray EncodedWords(const QString& text)
 {
-    QList<QByteArray> chunks{QByteArray()};
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray bytes = Gb2312(text.mid(i, length));
-        if (!chunks.last().isEmpty() && chunks.last().size() + bytes.size() > kEncodedWordBytes)
-            chunks.append(QByteArray());
-        chunks.last() += bytes;
-        i += length;
-    }
-    QList<QByteArray> words;
-    for (const QByteArray& chunk : chunks)
-        words.append("=?GB2312?B?" + chunk.toBase64() + "?=");
+    struct Word {
+        bool utf8 = false;
+        QByteArray bytes;
+    };
+    QList<Word> words;
+    Cp936Characters cp936;
+    ForEachCharacter(text, [&](QStringView character, char32_t code) {
+        QByteArray bytes;
+        const bool utf8 = !cp936.append(character, code, bytes);
+        if (utf8)
+            bytes = character.toUtf8();
+        if (words.isEmpty() || words.last().utf8 != utf8 ||
+            words.last().bytes.size() + bytes.size() > kEncodedWordBytes)
+            words.append(Word{utf8, {}});
+        words.last().bytes += bytes;
+    });
+    QList<QByteArray> encoded;
+    for (const Word& word : words)
+        encoded.append(QByteArray("=?") + (word.utf8 ? "UTF-8" : kCp936Label) + "?B?" +
+                       word.bytes.toBase64() + "?=");
     // RFC 2047 2 and RFC 5322 2.2.3: the words go on lines of their own, folded with CR LF and a blank.
-    return words.join("\r\n ");
+    return encoded.join("\r\n ");
 }
 
 QByteArray QuotedString(const QString& text)
@@ -111,15 +154,15 @@ QByteArray Base64Lines(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray Gb2312(const QString& text)
+QByteArray HtmlBodyBytes(const QString& html)
 {
-    QString mapped = text;
-    mapped.replace(QChar(kHalfwidthYen), QChar(kFullwidthYen));
-    bool ok = false;
-    QByteArray bytes = EncodeMapped(mapped, &ok);
-    if (!ok)
-        throw MailError(
-            QStringLiteral("The character '%1' cannot be written in GB2312.").arg(FirstUnencodable(mapped)));
+    QByteArray bytes;
+    bytes.reserve(html.size() * 2);
+    Cp936Characters cp936;
+    ForEachCharacter(html, [&](QStringView character, char32_t code) {
+        if (!cp936.append(character, code, bytes))
+            bytes += "&#x" + QByteArray::number(uint(code), 16).toUpper() + ';';
+    });
     return bytes;
 }
 
@@ -162,12 +205,12 @@ QByteArray BuildMessage(const QString& sender, const MailMessage& message, const
     // RFC 2045 4, 5 and 6: a MIME message whose HTML body travels as Base64, so that no line of it exceeds
     // the SMTP line limit and none begins with ".".
     text += "MIME-Version: 1.0\r\n";
-    text += "Content-Type: text/html; charset=\"GB2312\"\r\n";
+    text += QByteArray("Content-Type: text/html; charset=\"") + kCp936Label + "\"\r\n";
     text += "Content-Transfer-Encoding: base64\r\n";
     text += "\r\n";
     QString body = message.body;
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
-    text += Base64Lines(Gb2312(body));
+    text += Base64Lines(HtmlBodyBytes(body));
     return text;
 }
 

@@ -12,13 +12,14 @@ struct MailMessage {
     QString recipientName;
 };
 
-// The GB2312 bytes of a text. The halfwidth yen sign (U+00A5) has no GB2312 code and is written as the
-// fullwidth one (U+FFE5). Throws MailError naming the first character that GB2312 cannot hold, rather
-// than letting the encoder put a substitute byte in its place.
-QByteArray Gb2312(const QString& text);
+// The bytes of an HTML body in code page 936 (GBK), the set that the label GB2312 names in practice.
+// A character outside it is written as a numeric character reference ("&#x1F600;"), so the mail still
+// goes out and shows it.
+QByteArray HtmlBodyBytes(const QString& html);
 
-// A header value: printable ASCII as it is, anything else as RFC 2047 "B" encoded words in GB2312,
-// folded onto further lines.
+// A header value: printable ASCII as it is, anything else as RFC 2047 "B" encoded words, labelled GB2312
+// and in code page 936 where it holds the characters, in UTF-8 where it does not; folded onto further
+// lines.
 QByteArray HeaderText(const QString& text);
 // The "To" value: an ASCII display name in double quotes, any other as encoded words, then the address
 // in angle brackets.
