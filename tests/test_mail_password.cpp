@@ -5,9 +5,16 @@
 #include "mail/ProtectedPassword.h"
 #include "store/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +22,29 @@ std::string S(const QString& s)
 {
     return s.toStdString();
 }
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The permission bits of what is at the path itself (a link is not followed); -1 when nothing is there.
+int Mode(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(Native(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
 
 class PasswordTest : public DbTest {
 protected:
@@ -128,6 +158,60 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_config"))), "3") << "rows are never inserted";
 }
 
+// The key is read only from a regular file of this user that no other user can read or change. Anything
+// else at its name is refused, for reading and for saving alike, and left as it is.
+TEST_F(PasswordTest, AKeyFileThatIsNotThisUsersAloneIsRefused)
+{
+    const auto chmodTo = [](mode_t mode) {
+        return [mode](const QString& key) { ASSERT_EQ(::chmod(Native(key).constData(), mode), 0); };
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& key)> arrange;
+        const char* reason; // a part of the error text of a save
+        bool needsRoot = false;
+    } cases[] = {
+        {"a symbolic link to a key",
+         [](const QString& key) {
+             ASSERT_TRUE(QFile::rename(key, key + QStringLiteral(".real")));
+             ASSERT_EQ(::symlink("mail.key.real", Native(key).constData()), 0);
+         },
+         "symbolic link"},
+        {"readable by others", chmodTo(0604), "other users"},
+        {"readable by the group", chmodTo(0640), "other users"},
+        {"writable by the group", chmodTo(0620), "other users"},
+        {"another user's file",
+         [](const QString& key) { ASSERT_EQ(::chown(Native(key).constData(), 65534, 65534), 0); },
+         "another user", true},
+        {"a named pipe",
+         [](const QString& key) {
+             ASSERT_TRUE(QFile::remove(key));
+             ASSERT_EQ(::mkfifo(Native(key).constData(), 0600), 0);
+         },
+         "not a regular file"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::printf("Skipped \"%s\": giving a file to another user takes root.\n", c.name);
+            continue;
+        }
+        const QString key = m_dir.filePath(QStringLiteral("case%1/mail.key").arg(++number));
+        const QString stored = ProtectPassword(QStringLiteral("secret"), key);
+        c.arrange(key);
+        const int mode = Mode(key);
+        EXPECT_EQ(S(UnprotectPassword(stored, key)), "");
+        try {
+            ProtectPassword(QStringLiteral("new"), key);
+            ADD_FAILURE() << "the key file was used";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Mode(key), mode) << "what is at the key's name is left as it is";
+    }
+}
+
 TEST(MailAccountCheck, ReportsEveryFailingCheckInOrder)
 {
     const struct {
@@ -156,6 +240,22 @@ TEST(MailSettings, KeyFileAndCertificateSettingLiveInTheUserSettingsFolder)
     EXPECT_EQ(S(MailCaCertificatesFile()), "");
     config.setValue(QStringLiteral("mail/caCertificates"), QStringLiteral("/etc/ca/我的.pem"));
     EXPECT_EQ(S(MailCaCertificatesFile()), "/etc/ca/我的.pem");
+}
+
+// Under an open umask every folder made for the key, the settings folder first, is this user's alone.
+TEST(MailSettings, UnderAnOpenUmaskTheFirstSaveMakesFoldersAndKeyForThisUserOnly)
+{
+    const ScopedSettingsFolder config;
+    const QTemporaryDir elsewhere;
+    const ScopedUmask open(0);
+    ProtectPassword(QStringLiteral("pw"));
+    EXPECT_EQ(Mode(config.path() + QStringLiteral("/Potkit")), 0700);
+    EXPECT_EQ(Mode(MailKeyFilePath()), 0600);
+
+    ProtectPassword(QStringLiteral("pw"), elsewhere.filePath(QStringLiteral("a/b/mail.key")));
+    EXPECT_EQ(Mode(elsewhere.filePath(QStringLiteral("a"))), 0700);
+    EXPECT_EQ(Mode(elsewhere.filePath(QStringLiteral("a/b"))), 0700);
+    EXPECT_EQ(Mode(elsewhere.filePath(QStringLiteral("a/b/mail.key"))), 0600);
 }
 
 } // namespace
