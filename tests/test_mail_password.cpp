@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,11 @@ int Mode(const QString& path)
     return ::lstat(Native(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 class ScopedUmask {
 public:
     explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
@@ -44,6 +51,30 @@ public:
 
 private:
     mode_t m_old;
+};
+
+// Files of this process cannot grow past the given size, as on a full disk: a write past it is cut short
+// and the next one fails (the signal the kernel sends for it is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 class PasswordTest : public DbTest {
@@ -156,6 +187,21 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
     EXPECT_EQ(S(loaded.user), "me@x.cn");
     EXPECT_EQ(S(loaded.smtp), "") << "the renamed row was not updated";
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_config"))), "3") << "rows are never inserted";
+}
+
+// A key file cut short (a full disk) is not left behind to fail every later save: with room again, the next
+// save makes a whole key.
+TEST_F(PasswordTest, AKeyFileThatCannotBeWrittenWholeLeavesNothingBehind)
+{
+    const QString folder = QFileInfo(keyFile()).absolutePath();
+    {
+        const FileSizeLimit full(10);
+        EXPECT_THROW(ProtectPassword(QStringLiteral("pw"), keyFile()), std::runtime_error);
+    }
+    EXPECT_EQ(S(Entries(folder).join(u' ')), "");
+    const QString stored = ProtectPassword(QStringLiteral("pw"), keyFile());
+    EXPECT_EQ(S(UnprotectPassword(stored, keyFile())), "pw");
+    EXPECT_EQ(S(Entries(folder).join(u' ')), "mail.key");
 }
 
 // The key is read only from a regular file of this user that no other user can read or change. Anything

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,8 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    // Closes it now; false (errno set) when a write that was put off fails at the close.
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
 
 private:
     int m_fd;
@@ -122,9 +126,67 @@ std::optional<QByteArray> ReadKey(const QString& keyFile, QString& problem)
     return std::nullopt;
 }
 
-// The key, made on first use in a folder of this user alone. The file is created exclusively with mode 0600
-// from the start, so there is no moment when another account could read it. A key file that is there but
-// refused or damaged is reported and left as it is, never replaced.
+// Writes all of data, going on after a write that was cut short; 0, or the error of the write that failed.
+int WriteWhole(int fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    auto left = static_cast<size_t>(data.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        next += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// 0, or the error of a failed sync of the folder's entries.
+int SyncFolder(const QString& folder)
+{
+    const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && ::fsync(fd.get()) == 0 ? 0 : errno;
+}
+
+// Puts a new key file in place. It appears under its name only whole and on disk: it is written and synced
+// under a name of its own, then linked to its name, which never replaces a key file that another run made
+// meanwhile (false then). A key that cannot be written whole (a full disk) leaves no file behind.
+bool PlaceNewKey(const QString& keyFile, const QByteArray& key)
+{
+    const QByteArray name = QFile::encodeName(keyFile);
+    QByteArray temporary = name + ".XXXXXX";
+    // Made with mode 0600 from the start: there is no moment when another account could read it.
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        KeyFileFailure(keyFile, QStringLiteral("cannot be written: ") + SystemReason(errno));
+    int error = WriteWhole(fd.get(), key);
+    if (error == 0 && ::fsync(fd.get()) != 0)
+        error = errno;
+    if (!fd.close() && error == 0)
+        error = errno;
+    bool placed = false;
+    if (error == 0) {
+        placed = ::link(temporary.constData(), name.constData()) == 0;
+        if (!placed && errno != EEXIST)
+            error = errno;
+    }
+    ::unlink(temporary.constData());
+    if (placed) {
+        error = SyncFolder(QFileInfo(keyFile).absolutePath());
+        if (error != 0)
+            ::unlink(name.constData());
+    }
+    if (error != 0)
+        KeyFileFailure(keyFile, QStringLiteral("cannot be written: ") + SystemReason(error));
+    return placed;
+}
+
+// The key, made on first use in a folder of this user alone. A key file that is there but refused or
+// damaged is reported and left as it is, never replaced.
 QByteArray KeyForWriting(const QString& keyFile)
 {
     QString problem;
@@ -135,17 +197,12 @@ QByteArray KeyForWriting(const QString& keyFile)
     MakePrivateFolder(QFileInfo(keyFile).absolutePath());
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    const QByteArray path = QFile::encodeName(keyFile);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::write(fd, key.constData(), static_cast<size_t>(key.size())) == key.size();
-    if (fd >= 0)
-        written = ::close(fd) == 0 && written;
-    if (!written) {
-        const QString reason = SystemReason(errno);
-        sodium_memzero(key.data(), static_cast<size_t>(key.size()));
-        KeyFileFailure(keyFile, QStringLiteral("cannot be written: ") + reason);
-    }
-    return key;
+    if (PlaceNewKey(keyFile, key))
+        return key;
+    // Another run made the key first; that one is the key of both.
+    if (std::optional<QByteArray> theirs = ReadKey(keyFile, problem))
+        return *theirs;
+    KeyFileFailure(keyFile, problem.isEmpty() ? QStringLiteral("was removed while it was made") : problem);
 }
 
 } // namespace

@@ -14,9 +14,9 @@ inline constexpr int kMaxProtectedPasswordBytes = 127;
 // "mail.key" in the settings folder.
 QString MailKeyFilePath();
 
-// The stored form of a password (empty text for an empty one). Creates the key file on first use. Throws
-// std::runtime_error when the password is too long to store (checked first), or the key file cannot be made
-// or is refused; the text never holds the password.
+// The stored form of a password (empty text for an empty one). Creates the key file on first use, whole or
+// not at all. Throws std::runtime_error when the password is too long to store (checked first), or the key
+// file cannot be made or is refused; the text never holds the password.
 QString ProtectPassword(const QString& plain, const QString& keyFile = MailKeyFilePath());
 
 // The password of a stored value. A value without the prefix is a plain password written earlier and
