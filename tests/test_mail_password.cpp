@@ -84,6 +84,11 @@ protected:
     {
         return scalar(QStringLiteral("select cfg_value from t_config where cfg_code='PWD'"));
     }
+    QString configRows()
+    {
+        return scalar(QStringLiteral("select group_concat(CFG_CODE || '=' || coalesce(CFG_VALUE, ''), '|') "
+                                     "from (select * from t_config order by CFG_CODE)"));
+    }
 };
 
 TEST_F(PasswordTest, ProtectedValuesRoundTripAndNeverHoldThePassword)
@@ -178,7 +183,7 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
 
     account = {QStringLiteral(" smtp "), QStringLiteral("25"), QStringLiteral("me@x.cn"),
                QStringLiteral("old plain")};
-    SaveMailAccount(q, account, keyFile());
+    SaveMailAccount(db(), account, keyFile());
     EXPECT_TRUE(storedPassword().startsWith(kProtectedPrefix.toString()));
     EXPECT_FALSE(storedPassword().contains(QStringLiteral("old plain")));
     MailAccount loaded;
@@ -189,6 +194,53 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_config"))), "3") << "rows are never inserted";
 }
 
+// Saving is all or nothing: a password that cannot be protected, or a row the engine refuses, leaves all
+// four settings as they were.
+TEST_F(PasswordTest, AFailedSaveLeavesAllFourSettingsAsTheyWere)
+{
+    const MailAccount before{QStringLiteral("old.host"), QStringLiteral("25"), QStringLiteral("old@x.cn"),
+                             QStringLiteral("old pw")};
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString password;
+        const char* message; // a part of the error text
+    } cases[] = {
+        {"a password too long to store", [] {}, QString(kMaxProtectedPasswordBytes + 1, u'p'),
+         "longer than 127 bytes"},
+        {"a damaged key file",
+         [this] {
+             QFile key(keyFile());
+             ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             key.write("short");
+         },
+         QStringLiteral("new pw"), "damaged"},
+        {"a row the engine refuses",
+         [this] {
+             exec(
+                 QStringLiteral("create trigger refuse_pwd before update on t_config when new.CFG_CODE='PWD' "
+                                "begin select raise(abort, 'refused by the test'); end"));
+         },
+         QStringLiteral("new pw"), "refused by the test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("drop trigger if exists refuse_pwd"));
+        QFile::remove(keyFile());
+        SaveMailAccount(db(), before, keyFile());
+        const QString rows = configRows();
+        c.arrange();
+        const MailAccount typed{QStringLiteral("new.host"), QStringLiteral("465"), QStringLiteral("new@x.cn"),
+                                c.password};
+        try {
+            SaveMailAccount(db(), typed, keyFile());
+            ADD_FAILURE() << "the save went through";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(S(configRows()), S(rows));
+    }
+}
 // A key file cut short (a full disk) is not left behind to fail every later save: with room again, the next
 // save makes a whole key.
 TEST_F(PasswordTest, AKeyFileThatCannotBeWrittenWholeLeavesNothingBehind)
