@@ -10,11 +10,26 @@
 #include "transactions/Consume.h"
 #include "transactions/Deposit.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/resource.h>
 
 namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 const QString kPassword = QStringLiteral("generator-test");
 const QDateTime kNow(QDate(2026, 12, 16), QTime(14, 5, 9));
@@ -164,6 +179,94 @@ TEST_F(GeneratorTest, DayRangesAndMemberStatementsSearchAnIndex)
         EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX")) ||
                     text.contains(QStringLiteral("USING COVERING INDEX")))
             << text.toStdString();
+    }
+}
+
+// A run that fails part way leaves no file under the target's name, nor a partly made one beside it.
+TEST_F(GeneratorTest, ARunThatFailsLeavesNoFileBehind)
+{
+    Clock::setFixed(kNow);
+    const auto stopAtFirstCommit = [](qint64 done, qint64) {
+        if (done > 0)
+            throw std::runtime_error("stopped by the test");
+    };
+    EXPECT_THROW(GenerateLedger(m_dir.filePath(QStringLiteral("ledger.mdb")), kPassword,
+                                QStringLiteral("secret"), TinySizes(7), stopAtFirstCommit),
+                 std::runtime_error);
+    Clock::setFixed(kNow);
+    EXPECT_EQ(S(Entries(m_dir.path()).join(u' ')), "");
+}
+
+// The program ends every failure (a database error or any other) with one line on standard error and a
+// non-zero exit, and leaves no file behind.
+TEST_F(GeneratorTest, TheProgramReportsAFailureInOneLineAndLeavesNoFile)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int resource; // a limit set on the program, as a full disk or a small machine would; -1 for none
+        rlim_t limit;
+        const char* reason; // a part of the line
+    } cases[] = {
+        {"the target exists", {}, -1, 0, "already exists"},
+        {"a full disk",
+         {QStringLiteral("--members"), QStringLiteral("12"), QStringLiteral("--expenses"),
+          QStringLiteral("20000"), QStringLiteral("--deposits"), QStringLiteral("2000"),
+          QStringLiteral("--commit-every"), QStringLiteral("100")},
+         RLIMIT_FSIZE,
+         256 << 10,
+         "disk"},
+        {"too little memory",
+         {QStringLiteral("--expenses"), QStringLiteral("1000000000")},
+         RLIMIT_AS,
+         1u << 30,
+         "memory"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.filePath(QString::number(++number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QStringLiteral("ledger.mdb"));
+        const bool exists = c.resource < 0;
+        if (exists) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not to be touched");
+        }
+        QProcess program;
+        program.setChildProcessModifier([&c] {
+            if (c.resource < 0)
+                return;
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(c.resource, &limit);
+            limit.rlim_cur = c.limit;
+            ::setrlimit(c.resource, &limit);
+        });
+        program.start(QStringLiteral(POTKIT_GENERATE_PROGRAM), c.arguments + QStringList{target});
+        ASSERT_TRUE(program.waitForStarted());
+        program.write("secret\n");
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(program.exitCode(), 0);
+
+        // A progress line is rewritten in place; the failure is one line after it.
+        const QStringList lines =
+            QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.size() == 1 || (lines.size() == 2 && lines.first().startsWith(u'\r')))
+            << S(lines.join(u'\n'));
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("potkit-generate: "))) << S(lines.last());
+        EXPECT_TRUE(lines.last().contains(QLatin1String(c.reason))) << S(lines.last());
+
+        EXPECT_EQ(S(Entries(folder).join(u' ')), exists ? "ledger.mdb" : "");
+        if (exists) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "not to be touched");
+        }
     }
 }
 

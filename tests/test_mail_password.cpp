@@ -5,9 +5,18 @@
 #include "mail/ProtectedPassword.h"
 #include "store/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,12 +25,69 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The permission bits of what is at the path itself (a link is not followed); -1 when nothing is there.
+int Mode(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(Native(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// Files of this process cannot grow past the given size, as on a full disk: a write past it is cut short
+// and the next one fails (the signal the kernel sends for it is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 class PasswordTest : public DbTest {
 protected:
     QString keyFile() const { return m_dir.filePath(QStringLiteral("config/mail.key")); }
     QString storedPassword()
     {
         return scalar(QStringLiteral("select cfg_value from t_config where cfg_code='PWD'"));
+    }
+    QString configRows()
+    {
+        return scalar(QStringLiteral("select group_concat(CFG_CODE || '=' || coalesce(CFG_VALUE, ''), '|') "
+                                     "from (select * from t_config order by CFG_CODE)"));
     }
 };
 
@@ -117,7 +183,7 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
 
     account = {QStringLiteral(" smtp "), QStringLiteral("25"), QStringLiteral("me@x.cn"),
                QStringLiteral("old plain")};
-    SaveMailAccount(q, account, keyFile());
+    SaveMailAccount(db(), account, keyFile());
     EXPECT_TRUE(storedPassword().startsWith(kProtectedPrefix.toString()));
     EXPECT_FALSE(storedPassword().contains(QStringLiteral("old plain")));
     MailAccount loaded;
@@ -126,6 +192,122 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
     EXPECT_EQ(S(loaded.user), "me@x.cn");
     EXPECT_EQ(S(loaded.smtp), "") << "the renamed row was not updated";
     EXPECT_EQ(S(scalar(QStringLiteral("select count(*) from t_config"))), "3") << "rows are never inserted";
+}
+
+// Saving is all or nothing: a password that cannot be protected, or a row the engine refuses, leaves all
+// four settings as they were.
+TEST_F(PasswordTest, AFailedSaveLeavesAllFourSettingsAsTheyWere)
+{
+    const MailAccount before{QStringLiteral("old.host"), QStringLiteral("25"), QStringLiteral("old@x.cn"),
+                             QStringLiteral("old pw")};
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString password;
+        const char* message; // a part of the error text
+    } cases[] = {
+        {"a password too long to store", [] {}, QString(kMaxProtectedPasswordBytes + 1, u'p'),
+         "longer than 127 bytes"},
+        {"a damaged key file",
+         [this] {
+             QFile key(keyFile());
+             ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             key.write("short");
+         },
+         QStringLiteral("new pw"), "damaged"},
+        {"a row the engine refuses",
+         [this] {
+             exec(
+                 QStringLiteral("create trigger refuse_pwd before update on t_config when new.CFG_CODE='PWD' "
+                                "begin select raise(abort, 'refused by the test'); end"));
+         },
+         QStringLiteral("new pw"), "refused by the test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("drop trigger if exists refuse_pwd"));
+        QFile::remove(keyFile());
+        SaveMailAccount(db(), before, keyFile());
+        const QString rows = configRows();
+        c.arrange();
+        const MailAccount typed{QStringLiteral("new.host"), QStringLiteral("465"), QStringLiteral("new@x.cn"),
+                                c.password};
+        try {
+            SaveMailAccount(db(), typed, keyFile());
+            ADD_FAILURE() << "the save went through";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(S(configRows()), S(rows));
+    }
+}
+// A key file cut short (a full disk) is not left behind to fail every later save: with room again, the next
+// save makes a whole key.
+TEST_F(PasswordTest, AKeyFileThatCannotBeWrittenWholeLeavesNothingBehind)
+{
+    const QString folder = QFileInfo(keyFile()).absolutePath();
+    {
+        const FileSizeLimit full(10);
+        EXPECT_THROW(ProtectPassword(QStringLiteral("pw"), keyFile()), std::runtime_error);
+    }
+    EXPECT_EQ(S(Entries(folder).join(u' ')), "");
+    const QString stored = ProtectPassword(QStringLiteral("pw"), keyFile());
+    EXPECT_EQ(S(UnprotectPassword(stored, keyFile())), "pw");
+    EXPECT_EQ(S(Entries(folder).join(u' ')), "mail.key");
+}
+
+// The key is read only from a regular file of this user that no other user can read or change. Anything
+// else at its name is refused, for reading and for saving alike, and left as it is.
+TEST_F(PasswordTest, AKeyFileThatIsNotThisUsersAloneIsRefused)
+{
+    const auto chmodTo = [](mode_t mode) {
+        return [mode](const QString& key) { ASSERT_EQ(::chmod(Native(key).constData(), mode), 0); };
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& key)> arrange;
+        const char* reason; // a part of the error text of a save
+        bool needsRoot = false;
+    } cases[] = {
+        {"a symbolic link to a key",
+         [](const QString& key) {
+             ASSERT_TRUE(QFile::rename(key, key + QStringLiteral(".real")));
+             ASSERT_EQ(::symlink("mail.key.real", Native(key).constData()), 0);
+         },
+         "symbolic link"},
+        {"readable by others", chmodTo(0604), "other users"},
+        {"readable by the group", chmodTo(0640), "other users"},
+        {"writable by the group", chmodTo(0620), "other users"},
+        {"another user's file",
+         [](const QString& key) { ASSERT_EQ(::chown(Native(key).constData(), 65534, 65534), 0); },
+         "another user", true},
+        {"a named pipe",
+         [](const QString& key) {
+             ASSERT_TRUE(QFile::remove(key));
+             ASSERT_EQ(::mkfifo(Native(key).constData(), 0600), 0);
+         },
+         "not a regular file"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::printf("Skipped \"%s\": giving a file to another user takes root.\n", c.name);
+            continue;
+        }
+        const QString key = m_dir.filePath(QStringLiteral("case%1/mail.key").arg(++number));
+        const QString stored = ProtectPassword(QStringLiteral("secret"), key);
+        c.arrange(key);
+        const int mode = Mode(key);
+        EXPECT_EQ(S(UnprotectPassword(stored, key)), "");
+        try {
+            ProtectPassword(QStringLiteral("new"), key);
+            ADD_FAILURE() << "the key file was used";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Mode(key), mode) << "what is at the key's name is left as it is";
+    }
 }
 
 TEST(MailAccountCheck, ReportsEveryFailingCheckInOrder)
@@ -156,6 +338,22 @@ TEST(MailSettings, KeyFileAndCertificateSettingLiveInTheUserSettingsFolder)
     EXPECT_EQ(S(MailCaCertificatesFile()), "");
     config.setValue(QStringLiteral("mail/caCertificates"), QStringLiteral("/etc/ca/我的.pem"));
     EXPECT_EQ(S(MailCaCertificatesFile()), "/etc/ca/我的.pem");
+}
+
+// Under an open umask every folder made for the key, the settings folder first, is this user's alone.
+TEST(MailSettings, UnderAnOpenUmaskTheFirstSaveMakesFoldersAndKeyForThisUserOnly)
+{
+    const ScopedSettingsFolder config;
+    const QTemporaryDir elsewhere;
+    const ScopedUmask open(0);
+    ProtectPassword(QStringLiteral("pw"));
+    EXPECT_EQ(Mode(config.path() + QStringLiteral("/Potkit")), 0700);
+    EXPECT_EQ(Mode(MailKeyFilePath()), 0600);
+
+    ProtectPassword(QStringLiteral("pw"), elsewhere.filePath(QStringLiteral("a/b/mail.key")));
+    EXPECT_EQ(Mode(elsewhere.filePath(QStringLiteral("a"))), 0700);
+    EXPECT_EQ(Mode(elsewhere.filePath(QStringLiteral("a/b"))), 0700);
+    EXPECT_EQ(Mode(elsewhere.filePath(QStringLiteral("a/b/mail.key"))), 0600);
 }
 
 } // namespace

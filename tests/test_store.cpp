@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "MailServers.h"
 
 #include "common/Text.h"
 #include "store/DbError.h"
@@ -64,7 +65,8 @@ TEST_F(StoreTest, OpenFailuresCarryTheEngineTextAndCanBeRepeated)
         }
         EXPECT_FALSE(wrongKey.isOpen());
 
-        const QString missing = m_dir.filePath(background ? QStringLiteral("later.mdb") : QStringLiteral("missing.mdb"));
+        const QString missing =
+            m_dir.filePath(background ? QStringLiteral("later.mdb") : QStringLiteral("missing.mdb"));
         Connection later(missing, kTestDbPassword);
         if (background)
             later.openInBackground();
@@ -169,9 +171,22 @@ TEST_F(StoreTest, QueryReadsFieldsByNameWithDefaultsForMissingValues)
 // stored, at each width's edges too, whatever stands before it in the row.
 TEST_F(StoreTest, EveryStoredValueComesBackAsItWas)
 {
-    const qint64 integers[] = {0, -1, 127, 128, -128, -129, 32767, 32768, -32768, -32769,
-                               2147483647LL, 2147483648LL, -2147483648LL, -2147483649LL,
-                               std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    const qint64 integers[] = {0,
+                               -1,
+                               127,
+                               128,
+                               -128,
+                               -129,
+                               32767,
+                               32768,
+                               -32768,
+                               -32769,
+                               2147483647LL,
+                               2147483648LL,
+                               -2147483648LL,
+                               -2147483649LL,
+                               std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min()};
     Query q(db());
     q.execSql(QStringLiteral("create table t_cells (n integer, t text, b blob, r real, z text)"), {});
     const QString longText(300, QChar(u'文'));
@@ -430,6 +445,21 @@ TEST(Settings, DatabasePasswordDefaultsAndFollowsTheSetting)
     settings.sync();
     EXPECT_EQ(DatabasePassword().toStdString(), "另一个 password");
     settings.remove(QStringLiteral("database/password"));
+}
+
+// A settings folder left open to other users (made by an earlier version under an open umask) is closed to
+// them as soon as a setting is read, so nobody else can put a settings file of their own there from then on.
+TEST(Settings, AnOpenSettingsFolderIsClosedToOtherUsersWhenASettingIsRead)
+{
+    const ScopedSettingsFolder config;
+    const QString folder = config.path() + QStringLiteral("/Potkit");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                       QFile::WriteUser | QFile::ExeUser;
+    ASSERT_TRUE(QFile::setPermissions(folder, owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    EXPECT_EQ(S(DatabasePassword()), "kitty_pool_book");
+    EXPECT_EQ(QFile::permissions(folder), owner);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "common/Money.h"
 #include "members/Members.h"
 #include "store/Connection.h"
+#include "store/DbError.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "transactions/Consume.h"
 #include "transactions/Deposit.h"
 #include "transactions/Reversal.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVector>
 
@@ -71,7 +74,8 @@ public:
         if (m_sizes.deposits > 0) {
             const double meanExpenseYuan = (kLeastExpenseCents + kMostExpenseCents) / 200.0;
             const double uncredited = (1 - m_sizes.reversedShare) * (1 - kPaidShare * kCreditedShare);
-            m_depositTens = std::llround(meanExpenseYuan * uncredited * m_sizes.expenses / m_sizes.deposits / 10);
+            m_depositTens =
+                std::llround(meanExpenseYuan * uncredited * m_sizes.expenses / m_sizes.deposits / 10);
         }
         m_connection.beginTrans();
         addMembersAndReasons();
@@ -197,7 +201,8 @@ private:
             return;
         // Whole tens of yuan, from half to one and a half times the mean.
         const qint64 tens = std::max<qint64>(1, m_depositTens);
-        const Money amount = Money::fromRaw(m_random.between((tens + 1) / 2, tens * 3 / 2) * 10 * Money::kScale);
+        const Money amount =
+            Money::fromRaw(m_random.between((tens + 1) / 2, tens * 3 / 2) * 10 * Money::kScale);
         const QString memo = m_random.chance(0.25) ? QStringLiteral("现金") : QString();
         BookDeposit(m_connection, {amount, when, memo}, member);
         ++m_done;
@@ -247,12 +252,47 @@ private:
     int m_sinceCommit = 0;
 };
 
+// A run stopped part way (a kill) leaves its file and perhaps its journal, which the engine would play back
+// into the next new file of that name.
+void RemovePartial(const QString& partial)
+{
+    QFile::remove(partial);
+    QFile::remove(partial + QStringLiteral("-journal"));
+}
+
+// The finished file opens under its password and the engine finds every page sound.
+void VerifyLedger(const QString& fileName, const QString& databasePassword)
+{
+    Connection connection(fileName, databasePassword);
+    Query check(connection);
+    check.open(QStringLiteral("pragma quick_check"), {});
+    const QString verdict = check.textAt(0, 0);
+    if (verdict != u"ok")
+        throw DbError(QStringLiteral("The generated ledger failed its check: %1").arg(verdict));
+}
+
 } // namespace
 
 void GenerateLedger(const QString& fileName, const QString& databasePassword, const QString& adminPassword,
                     const LedgerSizes& sizes, const LedgerProgress& progress)
 {
-    CreateDatabase(fileName, databasePassword, adminPassword);
-    Connection connection(fileName, databasePassword);
-    Generator(connection, sizes, progress).run();
+    if (QFileInfo::exists(fileName))
+        throw DbError(QStringLiteral("%1 already exists; it is left as it is.").arg(fileName));
+    // The ledger is filled under a name of its own beside the target and renamed into place only when it is
+    // complete and checked, so a run that fails leaves no half-filled file under the target's name.
+    const QString partial = fileName + QStringLiteral(".generating");
+    RemovePartial(partial);
+    try {
+        CreateDatabase(partial, databasePassword, adminPassword);
+        {
+            Connection connection(partial, databasePassword);
+            Generator(connection, sizes, progress).run();
+        }
+        VerifyLedger(partial, databasePassword);
+        if (!QFile::rename(partial, fileName))
+            throw DbError(QStringLiteral("%1 could not be put in place.").arg(fileName));
+    } catch (...) {
+        RemovePartial(partial);
+        throw;
+    }
 }

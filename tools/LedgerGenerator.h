@@ -27,6 +27,8 @@ using LedgerProgress = std::function<void(qint64 done, qint64 total)>;
 // fills it through the program's own booking operations: members, reasons, deposits, expenses with payers
 // and pay-to-deposit, reversals, suspensions and deletions, in date order over the years ending now
 // (Clock). The same sizes, seed and "now" give the same rows. Reversals run with the clock fixed at their
-// own time; afterwards the clock is left on the system time.
+// own time; afterwards the clock is left on the system time. The file is filled under the name fileName
+// followed by ".generating" and renamed when it is complete and checked; a run that throws (a failure, or
+// progress throwing to stop it) leaves neither.
 void GenerateLedger(const QString& fileName, const QString& databasePassword, const QString& adminPassword,
                     const LedgerSizes& sizes, const LedgerProgress& progress = {});

@@ -3,22 +3,24 @@
 //   echo 'ADMIN PASSWORD' | potkit-generate [OPTIONS] FILE
 //
 // The admin login's password is the first line of standard input; the file is encrypted under the
-// database password setting, as the creation program does. Options (defaults in brackets):
+// database password setting, as the creation program does. The file appears only when it is complete;
+// a failure is reported in one line on standard error with exit status 1. Options (defaults in brackets):
 //   --members N [200] --suspended N [6] --deleted N [4] --expenses N [200000] --deposits N [50000]
 //   --min-participants N [2] --max-participants N [20] --reversed-percent P [2] --years N [10]
 //   --commit-every N [5000] --seed N [1]
 
 #include "LedgerGenerator.h"
-#include "store/DbError.h"
 #include "store/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 
 namespace {
@@ -29,6 +31,14 @@ int Usage()
                  "[--deposits N] [--min-participants N] [--max-participants N] [--reversed-percent P] "
                  "[--years N] [--commit-every N] [--seed N] FILE  (admin password on standard input)\n";
     return 2;
+}
+
+// A failure is one line on standard error, after the progress line if one was shown.
+int Failed(bool afterProgress, const QString& reason)
+{
+    std::cerr << (afterProgress ? "\n" : "") << "potkit-generate: " << reason.simplified().toStdString()
+              << '\n';
+    return 1;
 }
 
 // A count: a whole number, not below zero.
@@ -96,21 +106,23 @@ int main(int argc, char** argv)
         return Usage();
     std::string adminPassword;
     std::getline(std::cin, adminPassword);
-    if (QString::fromStdString(adminPassword).trimmed().isEmpty()) {
-        std::cerr << "The admin password (the first line of standard input) must not be empty.\n";
-        return 1;
-    }
+    if (QString::fromStdString(adminPassword).trimmed().isEmpty())
+        return Failed(false, QStringLiteral(
+                                 "The admin password (the first line of standard input) must not be empty."));
     QElapsedTimer timer;
     timer.start();
+    bool progressShown = false;
     try {
         GenerateLedger(file, DatabasePassword(), QString::fromStdString(adminPassword), sizes,
-                       [&timer](qint64 done, qint64 total) {
+                       [&timer, &progressShown](qint64 done, qint64 total) {
                            std::cerr << "\r" << done << " of " << total << " bookings, "
                                      << timer.elapsed() / 1000 << " s" << std::flush;
+                           progressShown = true;
                        });
-    } catch (const DbError& e) {
-        std::cerr << '\n' << e.message().toStdString() << '\n';
-        return 1;
+    } catch (const std::bad_alloc&) {
+        return Failed(progressShown, QStringLiteral("There is not enough memory for a ledger of this size."));
+    } catch (const std::exception& e) {
+        return Failed(progressShown, QString::fromUtf8(e.what()));
     }
     std::cerr << "\nWrote " << file.toStdString() << " in " << timer.elapsed() / 1000 << " s.\n";
     return 0;

@@ -267,7 +267,7 @@ void TOtherPage::LoadMailSettings()
 
 void TOtherPage::btnSaveMailCfgClick()
 {
-    SaveMailAccount(DataModule1->query1, mailAccount());
+    SaveMailAccount(DataModule1->connection, mailAccount());
     Dialogs::information(QStringLiteral("保存成功."));
     // The open connection was made with the old settings.
     IdSMTP1->disconnect();

@@ -1,6 +1,7 @@
 #include "MailAccount.h"
 
 #include "common/Text.h"
+#include "store/Connection.h"
 #include "store/Query.h"
 
 void LoadMailAccount(Query& query, MailAccount& account, const QString& keyFile)
@@ -20,13 +21,19 @@ void LoadMailAccount(Query& query, MailAccount& account, const QString& keyFile)
     }
 }
 
-void SaveMailAccount(Query& query, const MailAccount& account, const QString& keyFile)
+void SaveMailAccount(Connection& connection, const MailAccount& account, const QString& keyFile)
 {
+    // The password is protected before anything is written, so a password too long to store or a key file
+    // that cannot be used leaves all four settings as they were; so does a row the engine refuses.
+    const QString password = ProtectPassword(account.password, keyFile);
+    Transaction transaction(connection);
+    Query query(connection);
     const QString sql = QStringLiteral("update t_config set CFG_VALUE=? where CFG_CODE=?");
     query.execSql(sql, {account.smtp, QStringLiteral("SMTP")});
     query.execSql(sql, {account.port, QStringLiteral("PORT")});
     query.execSql(sql, {account.user, QStringLiteral("USER")});
-    query.execSql(sql, {ProtectPassword(account.password, keyFile), QStringLiteral("PWD")});
+    query.execSql(sql, {password, QStringLiteral("PWD")});
+    transaction.commit();
 }
 
 QStringList MailAccountProblems(const MailAccount& account)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
 class Query;
 
 // The mail account of the t_config rows "SMTP", "PORT", "USER" and "PWD", as the settings boxes hold it.
@@ -17,7 +18,9 @@ struct MailAccount {
 
 // Sets each value whose row exists (the code compared exactly); a missing row leaves its value as it was.
 void LoadMailAccount(Query& query, MailAccount& account, const QString& keyFile = MailKeyFilePath());
-// Updates the four rows, values untrimmed and bound, the password in protected form.
-void SaveMailAccount(Query& query, const MailAccount& account, const QString& keyFile = MailKeyFilePath());
+// Updates the four rows in one transaction, values untrimmed and bound, the password in protected form.
+// Throws when the password cannot be protected or a row cannot be written; the rows are then as they were.
+void SaveMailAccount(Connection& connection, const MailAccount& account,
+                     const QString& keyFile = MailKeyFilePath());
 // The error texts of every failing check, in the order SMTP, port, sending mailbox, password.
 QStringList MailAccountProblems(const MailAccount& account);

@@ -10,8 +10,13 @@ inline constexpr char16_t kDatabaseFileName[] = u"PotkitDB.mdb";
 QString DatabasePassword();
 
 // The folder that holds the user's Potkit settings file; per-user files such as the mail password key
-// live beside it.
+// live beside it. Reading any setting closes this folder to other users when it is this user's.
 QString SettingsFolder();
+
+// Makes a folder for files of this user alone: every missing level is made with mode 0700 whatever the
+// umask, and the folder, when it is this user's, is closed to other users. Throws std::runtime_error with
+// the system's reason when it cannot.
+void MakePrivateFolder(const QString& folder);
 
 // The setting "mail/caCertificates": the path of a PEM file with further certificate authorities that
 // mail servers may present (a self-hosted server); empty when not set.
