@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QMutex>
 #include <QProcess>
 #include <QSslCertificate>
@@ -77,12 +78,17 @@ struct SmtpScript {
     SmtpScript& tlsFromTheStart() { return implicitTls = true, *this; }
 };
 
+// An address of this machine that is not a loopback address (what reaches it stays on the machine, but
+// the program cannot tell it from a server elsewhere); null when the machine has none.
+QHostAddress OwnNonLoopbackAddress();
+
 // A loopback SMTP server on its own thread that answers from a script and writes down what it hears.
 class ScriptedSmtpServer {
 public:
     using Script = SmtpScript;
 
-    explicit ScriptedSmtpServer(const Script& script = Script(), quint16 port = 0);
+    explicit ScriptedSmtpServer(const Script& script = Script(), quint16 port = 0,
+                                const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~ScriptedSmtpServer();
     bool listening() const { return m_port != 0; }
     quint16 port() const { return m_port; }

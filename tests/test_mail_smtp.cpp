@@ -166,6 +166,51 @@ TEST_F(SmtpTest, FailuresRaiseTheReplyAndTheNextMailStillGoes)
     }
 }
 
+TEST_F(SmtpTest, ThePasswordCrossesAPlainLinkOnlyToThisMachineOrWhereTheSettingAllowsIt)
+{
+    const QHostAddress own = OwnNonLoopbackAddress();
+    if (own.isNull())
+        GTEST_SKIP() << "this machine has no address but loopback";
+    const QString host = own.toString();
+    const QString refused = QStringLiteral("邮件服务器%1不支持加密连接,为保护密码未登录;服务器在可信的网络中"
+                                           "时,可在Potkit.conf的[mail]中设置allowPlainLogin=true")
+                                .arg(host);
+    const QStringList refusedDialogue = dialogue().mid(0, 3);
+    const struct {
+        const char* name;
+        QHostAddress address;
+        const char* setting;
+        Script script;
+        QString error;
+        QStringList expected;
+    } cases[] = {
+        {"a server elsewhere", own, "", Script(), refused, refusedDialogue},
+        {"a server elsewhere, the setting not true", own, "yes", Script(), refused, refusedDialogue},
+        {"a server elsewhere on a trusted network", own, "true", Script(), {}, dialogue(B64("me"))},
+        {"a server elsewhere that asks for no login", own, "", Script().offer({"8BITMIME"}), {}, dialogue()},
+        {"a server on this machine",
+         QHostAddress(QHostAddress::LocalHost),
+         "",
+         Script(),
+         {},
+         dialogue(B64("me"))},
+    };
+    for (const auto& c : cases) {
+        m_settings.setValue(QStringLiteral("mail/allowPlainLogin"), QString::fromLatin1(c.setting));
+        ScriptedSmtpServer server(c.script, 0, c.address);
+        ASSERT_TRUE(server.listening()) << c.name;
+        MailAccount mailAccount = account(server);
+        mailAccount.smtp = c.address.toString();
+        if (c.error.isEmpty())
+            EXPECT_NO_THROW(m_client.sendMail(mailAccount, message())) << c.name;
+        else
+            EXPECT_EQ(S(failure(mailAccount)), S(c.error)) << c.name;
+        EXPECT_EQ(S(server.transcript().join(u'\n')), S(c.expected.join(u'\n'))) << c.name;
+        EXPECT_EQ(server.messages().size(), c.error.isEmpty() ? 1 : 0) << c.name;
+        m_client.disconnect();
+    }
+}
+
 TEST_F(SmtpTest, BadSettingsFailBeforeAnyConnection)
 {
     ScriptedSmtpServer server;

@@ -128,8 +128,13 @@ void SmtpClient::sendMail(const MailAccount& account, const MailMessage& message
 
     // RFC 5321 4.1.1.5: a fresh mail transaction.
     command("RSET", {250});
-    if (m_authMechanisms.contains(QStringLiteral("LOGIN"), Qt::CaseInsensitive) && !m_authenticated)
+    if (m_authMechanisms.contains(QStringLiteral("LOGIN"), Qt::CaseInsensitive) && !m_authenticated) {
+        if (!mayLogInHere())
+            throw MailError(QStringLiteral("邮件服务器%1不支持加密连接,为保护密码未登录;服务器在可信的网络中"
+                                           "时,可在Potkit.conf的[mail]中设置allowPlainLogin=true")
+                                .arg(m_host));
         authenticate(login, account.password);
+    }
     // RFC 5321 4.1.1.2 to 4.1.1.4; 251 is a recipient the server forwards.
     command("MAIL FROM:<" + account.user.toLatin1() + '>', {250});
     command("RCPT TO:<" + message.recipientAddress.toLatin1() + '>', {250, 251});
@@ -218,6 +223,14 @@ void SmtpClient::startTls()
     waitForEncrypted(m_connectTimeout);
     // RFC 3207 4.2: what the server said before does not count; it is asked again.
     hello();
+}
+
+bool SmtpClient::mayLogInHere() const
+{
+    // AUTH LOGIN carries the password in Base64, which anyone on the path can read. Without TLS (no
+    // STARTTLS offered, or an offer someone in between took out) it goes only to this machine, or where
+    // the keeper has said that the network is trusted.
+    return m_socket->isEncrypted() || m_socket->peerAddress().isLoopback() || MailAllowPlainLogin();
 }
 
 void SmtpClient::authenticate(const QString& login, const QString& password)

@@ -32,7 +32,8 @@ public:
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds reply);
 
     // Closes any open connection, connects to the account's server and sends the message from the
-    // account's mailbox. The connection stays open afterwards.
+    // account's mailbox. The connection stays open afterwards. The password goes only over an encrypted
+    // link, to a server on this machine, or where the setting "mail/allowPlainLogin" says so.
     void sendMail(const MailAccount& account, const MailMessage& message);
     // Sends QUIT when connected, then closes the connection.
     void disconnect();
@@ -49,6 +50,7 @@ private:
     void hello();
     void startTls();
     void waitForEncrypted(std::chrono::milliseconds wait);
+    bool mayLogInHere() const;
     void authenticate(const QString& login, const QString& password);
     Reply command(const QByteArray& line, std::initializer_list<int> expected);
     Reply expect(std::initializer_list<int> expected);

@@ -28,3 +28,12 @@ QString MailCaCertificatesFile()
 {
     return UserSettings().value(QStringLiteral("mail/caCertificates")).toString();
 }
+
+bool MailAllowPlainLogin()
+{
+    return UserSettings()
+               .value(QStringLiteral("mail/allowPlainLogin"))
+               .toString()
+               .trimmed()
+               .compare(u"true", Qt::CaseInsensitive) == 0;
+}
