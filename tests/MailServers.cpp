@@ -230,6 +230,16 @@ void ScriptedSmtpServer::serve(QSslSocket& socket, const Script& script)
             silent = true;
             continue;
         }
+        if (!script.dripAt.isEmpty() && verb == script.dripAt) {
+            for (int i = 0; i < script.dripLines && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+                socket.write("250-drip " + QByteArray::number(i) + "\r\n");
+                socket.flush();
+                QThread::msleep(script.dripEveryMs);
+            }
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.write("250 done\r\n");
+            continue;
+        }
         if (verb == "EHLO") {
             if (!script.knowsEhlo) {
                 socket.write("502 5.5.2 Command not recognized\r\n");

@@ -147,6 +147,14 @@ TEST_F(SmtpTest, FailuresRaiseTheReplyAndTheNextMailStillGoes)
          QStringLiteral("The server sent a reply that is not SMTP: hello there")},
         {"endless reply line", Script().answer("RSET", "250 " + QByteArray(5000, 'x')),
          QStringLiteral("The server sent a reply line longer than 4096 characters.")},
+        {"reply dripped past its wait, each line in time", Script().drip("RSET", 12, 100),
+         QStringLiteral("The server at 127.0.0.1 did not reply within 0.3 s.")},
+        {"flood of short reply lines",
+         Script().answer("RSET", QByteArray("250-more\r\n").repeated(1000) + "250 end"),
+         QStringLiteral("The server sent a reply of more than 100 lines.")},
+        {"flood of long reply lines",
+         Script().answer("RSET", ("250-" + QByteArray(2000, 'x') + "\r\n").repeated(40) + "250 end"),
+         QStringLiteral("The server sent a reply of more than 65536 bytes.")},
     };
     for (const auto& c : cases) {
         ScriptedSmtpServer server(c.script);

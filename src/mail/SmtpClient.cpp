@@ -13,9 +13,6 @@
 
 namespace {
 
-// RFC 5321 4.5.3.1.5 allows reply lines of 512 octets; extensions (long EHLO keywords, error texts) may
-// go past that, so the limit is generous but still bounds what a broken server can make us hold.
-constexpr qsizetype kMaxReplyLine = 4096;
 // RFC 8314 3.3: the submission port on which TLS starts before the first SMTP byte.
 constexpr quint16 kImplicitTlsPort = 465;
 
@@ -111,6 +108,12 @@ void SmtpClient::abort()
     m_authenticated = false;
 }
 
+void SmtpClient::fail(const QString& text)
+{
+    abort();
+    throw MailError(text);
+}
+
 void SmtpClient::sendMail(const MailAccount& account, const MailMessage& message)
 {
     disconnect();
@@ -155,6 +158,8 @@ void SmtpClient::connectTo(const QString& host, quint16 port)
         tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     }
     m_socket->setSslConfiguration(tls);
+    // A reply is read line by line as it comes, so more than one reply's worth never needs to wait here.
+    m_socket->setReadBufferSize(kMaxReplyBytes);
 
     const bool implicitTls = port == kImplicitTlsPort;
     if (implicitTls)
@@ -258,10 +263,20 @@ SmtpClient::Reply SmtpClient::expect(std::initializer_list<int> expected)
 
 SmtpClient::Reply SmtpClient::readReply()
 {
+    // One wait for the whole reply: a server that drips its lines one by one gets no more time than one
+    // that sends them at once.
+    const QDeadlineTimer deadline(m_replyTimeout);
     // RFC 5321 4.2.1: "250-..." lines continue the reply, the line with a blank after the code ends it.
     Reply reply;
+    qsizetype bytes = 0;
     for (;;) {
-        const QString line = QString::fromUtf8(readLine());
+        const QByteArray raw = readLine(deadline);
+        bytes += raw.size() + 2;
+        if (reply.lines.size() == kMaxReplyLines)
+            fail(QStringLiteral("The server sent a reply of more than %1 lines.").arg(kMaxReplyLines));
+        if (bytes > kMaxReplyBytes)
+            fail(QStringLiteral("The server sent a reply of more than %1 bytes.").arg(kMaxReplyBytes));
+        const QString line = QString::fromUtf8(raw);
         reply.lines.append(line);
         bool ok = false;
         const int code = line.left(3).toInt(&ok);
@@ -273,9 +288,8 @@ SmtpClient::Reply SmtpClient::readReply()
     }
 }
 
-QByteArray SmtpClient::readLine()
+QByteArray SmtpClient::readLine(const QDeadlineTimer& deadline)
 {
-    const QDeadlineTimer deadline(m_replyTimeout);
     while (!m_socket->canReadLine()) {
         if (m_socket->bytesAvailable() > kMaxReplyLine)
             throw MailError(

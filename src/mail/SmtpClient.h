@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+class QDeadlineTimer;
 class QSslSocket;
 
 // Certificate authorities named by the setting "mail/caCertificates" (none when it is not set). Throws
@@ -23,6 +24,12 @@ class SmtpClient {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{30000};
     static constexpr std::chrono::milliseconds kReplyTimeout{60000};
+    // RFC 5321 4.5.3.1.5 allows reply lines of 512 octets; extensions (long EHLO keywords, error texts)
+    // may go past that, so a line may be longer, but a reply stays within a hundred lines of 512 octets
+    // and a broken or hostile server cannot make us hold more.
+    static constexpr qsizetype kMaxReplyLine = 4096;
+    static constexpr qsizetype kMaxReplyLines = 100;
+    static constexpr qsizetype kMaxReplyBytes = 65536;
 
     SmtpClient();
     ~SmtpClient();
@@ -55,7 +62,9 @@ private:
     Reply command(const QByteArray& line, std::initializer_list<int> expected);
     Reply expect(std::initializer_list<int> expected);
     Reply readReply();
-    QByteArray readLine();
+    QByteArray readLine(const QDeadlineTimer& deadline);
+    // Drops the connection and throws a MailError with the text.
+    [[noreturn]] void fail(const QString& text);
     void abort();
 
     std::unique_ptr<QSslSocket> m_socket;
