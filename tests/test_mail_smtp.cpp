@@ -3,9 +3,11 @@
 #include "mail/MailError.h"
 #include "mail/SmtpClient.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QSslError>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,6 +219,32 @@ TEST_F(SmtpTest, ThePasswordCrossesAPlainLinkOnlyToThisMachineOrWhereTheSettingA
         EXPECT_EQ(server.messages().size(), c.error.isEmpty() ? 1 : 0) << c.name;
         m_client.disconnect();
     }
+}
+
+TEST_F(SmtpTest, CancelEndsTheWaitAtOnceWhileEventsGoOn)
+{
+    ScriptedSmtpServer server(Script().silentFrom("MAIL"));
+    m_client.setTimeouts(5s, 60s);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20ms);
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(300ms, [&] {
+        sinceCancel.start();
+        m_client.cancel();
+    });
+    EXPECT_THROW(m_client.sendMail(account(server), message()), MailCancelled);
+    ASSERT_TRUE(sinceCancel.isValid()) << "the wait ended before Cancel";
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_GT(ticks, 0) << "the event loop ran during the wait";
+    EXPECT_FALSE(m_client.isConnected());
+    ASSERT_TRUE(server.waitForClose()) << "the connection is dropped";
+
+    m_client.cancel();
+    server.setScript(Script());
+    ASSERT_NO_THROW(m_client.sendMail(account(server), message())) << "a cancel without a wait does nothing";
+    EXPECT_EQ(server.messages().size(), 1);
 }
 
 TEST_F(SmtpTest, BadSettingsFailBeforeAnyConnection)
