@@ -40,19 +40,34 @@ public:
                      std::optional<int> cancelAtStep)
         : m_log(std::move(log)), m_label(label), m_maximum(maximum), m_cancelAtStep(cancelAtStep)
     {
+        m_log->pressCancel = [this] {
+            m_pressed = true;
+            if (m_cancelHandler)
+                m_cancelHandler();
+        };
     }
-    ~ScriptedProgress() override { m_log->closed = true; }
+    ~ScriptedProgress() override
+    {
+        m_log->closed = true;
+        m_log->pressCancel = nullptr;
+    }
 
     void setLabelText(const QString& text) override { m_label = text; }
     void setMaximum(int maximum) override { m_maximum = maximum; }
     void setValue(int value) override { m_log->steps.append({m_label, value, m_maximum}); }
-    bool wasCanceled() const override { return m_cancelAtStep && m_log->steps.size() >= *m_cancelAtStep; }
+    bool wasCanceled() const override
+    {
+        return m_pressed || (m_cancelAtStep && m_log->steps.size() >= *m_cancelAtStep);
+    }
+    void setCancelHandler(std::function<void()> handler) override { m_cancelHandler = std::move(handler); }
 
 private:
     std::shared_ptr<ProgressLog> m_log;
     QString m_label;
     int m_maximum;
     std::optional<int> m_cancelAtStep;
+    bool m_pressed = false;
+    std::function<void()> m_cancelHandler;
 };
 
 std::string S(const QString& text)

@@ -33,6 +33,9 @@ struct ProgressStep {
 struct ProgressLog {
     QList<ProgressStep> steps;
     bool closed = false;
+    // Presses Cancel while the dialog is up, in the middle of a step, as the user does; empty before the
+    // dialog comes up and after it is gone.
+    std::function<void()> pressCancel;
 };
 
 // Answers the program's boxes and dialogs from a script, in the order expected; a box or dialog the test

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QSettings>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -113,13 +114,22 @@ QByteArray Verb(const QByteArray& line)
 
 } // namespace
 
-ScriptedSmtpServer::ScriptedSmtpServer(const Script& script, quint16 port) : m_script(script)
+QHostAddress OwnNonLoopbackAddress()
+{
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    return {};
+}
+
+ScriptedSmtpServer::ScriptedSmtpServer(const Script& script, quint16 port, const QHostAddress& address)
+    : m_script(script)
 {
     std::promise<void> ready;
     std::future<void> listening = ready.get_future();
-    m_thread = std::thread([this, port, &ready] {
+    m_thread = std::thread([this, port, address, &ready] {
         SslServer server;
-        if (server.listen(QHostAddress::LocalHost, port))
+        if (server.listen(address, port))
             m_port = server.serverPort();
         ready.set_value();
         while (!m_stop && server.isListening()) {
@@ -218,6 +228,16 @@ void ScriptedSmtpServer::serve(QSslSocket& socket, const Script& script)
         const QByteArray verb = Verb(line);
         if (silent || (!script.silentAt.isEmpty() && verb == script.silentAt)) {
             silent = true;
+            continue;
+        }
+        if (!script.dripAt.isEmpty() && verb == script.dripAt) {
+            for (int i = 0; i < script.dripLines && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+                socket.write("250-drip " + QByteArray::number(i) + "\r\n");
+                socket.flush();
+                QThread::msleep(script.dripEveryMs);
+            }
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.write("250 done\r\n");
             continue;
         }
         if (verb == "EHLO") {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QMutex>
 #include <QProcess>
 #include <QSslCertificate>
@@ -52,6 +53,10 @@ struct SmtpScript {
     // for the two lines of AUTH LOGIN).
     QHash<QByteArray, QByteArray> replies;
     QByteArray silentAt;      // from this verb on the server says nothing more
+    // The reply to this verb comes as dripLines "250-" lines, one every dripEveryMs, then "250 done".
+    QByteArray dripAt;
+    int dripLines = 0;
+    int dripEveryMs = 0;
     bool closeInData = false; // the server drops the connection after the first data line
     QByteArray afterStartTls; // sent in the clear right after the 220 of STARTTLS
     // With a certificate the server offers STARTTLS (and AUTH only inside TLS), or on implicitTls
@@ -66,6 +71,13 @@ struct SmtpScript {
     SmtpScript& offer(const QList<QByteArray>& lines) { return extensions = lines, *this; }
     SmtpScript& answer(const QByteArray& verb, const QByteArray& line) { return replies[verb] = line, *this; }
     SmtpScript& silentFrom(const QByteArray& verb) { return silentAt = verb, *this; }
+    SmtpScript& drip(const QByteArray& verb, int lines, int everyMs)
+    {
+        dripAt = verb;
+        dripLines = lines;
+        dripEveryMs = everyMs;
+        return *this;
+    }
     SmtpScript& closeDuringData() { return closeInData = true, *this; }
     SmtpScript& injectAfterStartTls(const QByteArray& bytes) { return afterStartTls = bytes, *this; }
     SmtpScript& tls(const QSslCertificate& serverCertificate, const QSslKey& serverKey)
@@ -77,12 +89,17 @@ struct SmtpScript {
     SmtpScript& tlsFromTheStart() { return implicitTls = true, *this; }
 };
 
+// An address of this machine that is not a loopback address (what reaches it stays on the machine, but
+// the program cannot tell it from a server elsewhere); null when the machine has none.
+QHostAddress OwnNonLoopbackAddress();
+
 // A loopback SMTP server on its own thread that answers from a script and writes down what it hears.
 class ScriptedSmtpServer {
 public:
     using Script = SmtpScript;
 
-    explicit ScriptedSmtpServer(const Script& script = Script(), quint16 port = 0);
+    explicit ScriptedSmtpServer(const Script& script = Script(), quint16 port = 0,
+                                const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~ScriptedSmtpServer();
     bool listening() const { return m_port != 0; }
     quint16 port() const { return m_port; }

@@ -250,9 +250,15 @@ TEST(ProgressDialog, WindowModalKeepsEventsFlowingAndTakesCancel)
     EXPECT_TRUE(dialog->isVisible()) << "reaching the maximum leaves closing to the owner";
     EXPECT_FALSE(progress->wasCanceled());
 
+    int cancelCalls = 0;
+    progress->setCancelHandler([&] {
+        ++cancelCalls;
+        EXPECT_TRUE(progress->wasCanceled());
+    });
     QTimer::singleShot(0, [&] { Click(dialog, QStringLiteral("Cancel")); });
     progress->setValue(2);
     EXPECT_TRUE(progress->wasCanceled());
+    EXPECT_EQ(cancelCalls, 1) << "the handler hears Cancel from the event loop";
     progress->setValue(3);
     EXPECT_TRUE(progress->wasCanceled()) << "a cancel stays until the run ends";
     progress.reset();

@@ -9,10 +9,15 @@
 #include "common/Text.h"
 #include "mail/ProtectedPassword.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHostInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -20,6 +25,20 @@ std::string S(const QString& s)
 {
     return s.toStdString();
 }
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 const QString kLogin = QStringLiteral("me");
 const QString kPassword = QStringLiteral("pw 密");
@@ -54,6 +73,13 @@ protected:
     void tickAll(const char* selectAll)
     {
         child<QCheckBox>(page, QString::fromLatin1(selectAll))->setChecked(true);
+    }
+    // Opens the page with the account of a server on port and every member in arrears ticked.
+    void readyArrearsRun(const QString& port)
+    {
+        open();
+        typeAccount(port);
+        tickAll("chkQianFei");
     }
     // Subject and recipient of each mail the server received, in order.
     static QString received(const SinkSmtpServer& sink)
@@ -224,6 +250,54 @@ TEST_F(MailPageTest, CancelStopsTheRunAfterTheCurrentMail)
     }
 }
 
+TEST_F(MailPageTest, CancelDuringTheWaitForASilentServerEndsTheRunAtOnce)
+{
+    ScriptedSmtpServer server(SmtpScript().silentFrom("EHLO"));
+    addMember(QStringLiteral("张三"), Yuan("-1"), QStringLiteral("zs@y.cn"));
+    addMember(QStringLiteral("李四"), Yuan("-2"), QStringLiteral("ls@y.cn"));
+    readyArrearsRun(server.portText());
+    PaintCounter painted;
+    page->installEventFilter(&painted);
+
+    const auto progress = dialogs.expectProgress();
+    int paintsBefore = -1;
+    QTimer::singleShot(200, [&] {
+        paintsBefore = painted.count;
+        page->update();
+    });
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(500, [&] {
+        EXPECT_GT(painted.count, paintsBefore) << "the page repaints while the mail waits";
+        ASSERT_TRUE(progress->pressCancel) << "the progress dialog is up";
+        sinceCancel.start();
+        progress->pressCancel();
+    });
+    click("btnSendCuijiao");
+    ASSERT_TRUE(sinceCancel.isValid()) << "the run ended before Cancel was pressed";
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    dialogs.verifyDone();
+    EXPECT_TRUE(progress->closed);
+    EXPECT_TRUE(progress->steps.isEmpty()) << "the run ended in its first mail";
+    ASSERT_TRUE(server.waitForClose());
+    EXPECT_EQ(S(server.transcript().join(u'|')),
+              S(QStringLiteral("[connect]|EHLO %1|[closed]").arg(QHostInfo::localHostName())))
+        << "the first mail's connection is dropped, nobody after it is mailed";
+}
+
+TEST_F(MailPageTest, TheApplicationQuittingWhileAMailWaitsEndsTheRunAndTheProgram)
+{
+    ScriptedSmtpServer server(SmtpScript().silentFrom("EHLO"));
+    addMember(QStringLiteral("张三"), Yuan("-1"), QStringLiteral("zs@y.cn"));
+    readyArrearsRun(server.portText());
+    const auto progress = dialogs.expectProgress();
+    QTimer::singleShot(0, [this] { click("btnSendCuijiao"); });
+    QTimer::singleShot(300, [] { QApplication::quit(); });
+    EXPECT_TRUE(ProgramEnds());
+    dialogs.verifyDone();
+    EXPECT_TRUE(progress->closed);
+    EXPECT_TRUE(server.waitForClose()) << "the connection is dropped";
+}
+
 TEST_F(MailPageTest, ArrearsListAndRunNameOnlyActiveMembersInArrears)
 {
     const SinkSmtpServer sink(kLogin, kPassword);
@@ -279,11 +353,10 @@ TEST_F(MailPageTest, ANoticeNobodyIsMailedShowsNoClosingBox)
 
 TEST_F(MailPageTest, SavingTheSettingsClosesTheOpenConnectionWithQuit)
 {
-    ScriptedSmtpServer server;
+    // A server that never answers QUIT.
+    ScriptedSmtpServer server(SmtpScript().silentFrom("QUIT"));
     addMember(QStringLiteral("张三"), Yuan("-1"), QStringLiteral("zs@y.cn"));
-    open();
-    typeAccount(server.portText());
-    tickAll("chkQianFei");
+    readyArrearsRun(server.portText());
     dialogs.expectProgress();
     dialogs.expect(BoxKind::Information, QStringLiteral("向[张三]发送欠费通知完成."));
     click("btnSendCuijiao");
@@ -293,7 +366,10 @@ TEST_F(MailPageTest, SavingTheSettingsClosesTheOpenConnectionWithQuit)
         << "the connection stays open after a run";
 
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功."));
+    QElapsedTimer saving;
+    saving.start();
     click("btnSaveMailCfg");
+    EXPECT_LT(saving.elapsed(), 1000) << "the window does not wait for the server's answer";
     ASSERT_TRUE(server.waitForClose());
     EXPECT_EQ(S(server.transcript().mid(server.transcript().size() - 2).join(u'|')), "QUIT|[closed]");
 }

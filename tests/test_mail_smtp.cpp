@@ -3,9 +3,11 @@
 #include "mail/MailError.h"
 #include "mail/SmtpClient.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QSslError>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +149,14 @@ TEST_F(SmtpTest, FailuresRaiseTheReplyAndTheNextMailStillGoes)
          QStringLiteral("The server sent a reply that is not SMTP: hello there")},
         {"endless reply line", Script().answer("RSET", "250 " + QByteArray(5000, 'x')),
          QStringLiteral("The server sent a reply line longer than 4096 characters.")},
+        {"reply dripped past its wait, each line in time", Script().drip("RSET", 12, 100),
+         QStringLiteral("The server at 127.0.0.1 did not reply within 0.3 s.")},
+        {"flood of short reply lines",
+         Script().answer("RSET", QByteArray("250-more\r\n").repeated(1000) + "250 end"),
+         QStringLiteral("The server sent a reply of more than 100 lines.")},
+        {"flood of long reply lines",
+         Script().answer("RSET", ("250-" + QByteArray(2000, 'x') + "\r\n").repeated(40) + "250 end"),
+         QStringLiteral("The server sent a reply of more than 65536 bytes.")},
     };
     for (const auto& c : cases) {
         ScriptedSmtpServer server(c.script);
@@ -164,6 +174,77 @@ TEST_F(SmtpTest, FailuresRaiseTheReplyAndTheNextMailStillGoes)
             << c.name;
         m_client.disconnect();
     }
+}
+
+TEST_F(SmtpTest, ThePasswordCrossesAPlainLinkOnlyToThisMachineOrWhereTheSettingAllowsIt)
+{
+    const QHostAddress own = OwnNonLoopbackAddress();
+    if (own.isNull())
+        GTEST_SKIP() << "this machine has no address but loopback";
+    const QString host = own.toString();
+    const QString refused = QStringLiteral("邮件服务器%1不支持加密连接,为保护密码未登录;服务器在可信的网络中"
+                                           "时,可在Potkit.conf的[mail]中设置allowPlainLogin=true")
+                                .arg(host);
+    const QStringList refusedDialogue = dialogue().mid(0, 3);
+    const struct {
+        const char* name;
+        QHostAddress address;
+        const char* setting;
+        Script script;
+        QString error;
+        QStringList expected;
+    } cases[] = {
+        {"a server elsewhere", own, "", Script(), refused, refusedDialogue},
+        {"a server elsewhere, the setting not true", own, "yes", Script(), refused, refusedDialogue},
+        {"a server elsewhere on a trusted network", own, "true", Script(), {}, dialogue(B64("me"))},
+        {"a server elsewhere that asks for no login", own, "", Script().offer({"8BITMIME"}), {}, dialogue()},
+        {"a server on this machine",
+         QHostAddress(QHostAddress::LocalHost),
+         "",
+         Script(),
+         {},
+         dialogue(B64("me"))},
+    };
+    for (const auto& c : cases) {
+        m_settings.setValue(QStringLiteral("mail/allowPlainLogin"), QString::fromLatin1(c.setting));
+        ScriptedSmtpServer server(c.script, 0, c.address);
+        ASSERT_TRUE(server.listening()) << c.name;
+        MailAccount mailAccount = account(server);
+        mailAccount.smtp = c.address.toString();
+        if (c.error.isEmpty())
+            EXPECT_NO_THROW(m_client.sendMail(mailAccount, message())) << c.name;
+        else
+            EXPECT_EQ(S(failure(mailAccount)), S(c.error)) << c.name;
+        EXPECT_EQ(S(server.transcript().join(u'\n')), S(c.expected.join(u'\n'))) << c.name;
+        EXPECT_EQ(server.messages().size(), c.error.isEmpty() ? 1 : 0) << c.name;
+        m_client.disconnect();
+    }
+}
+
+TEST_F(SmtpTest, CancelEndsTheWaitAtOnceWhileEventsGoOn)
+{
+    ScriptedSmtpServer server(Script().silentFrom("MAIL"));
+    m_client.setTimeouts(5s, 60s);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20ms);
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(300ms, [&] {
+        sinceCancel.start();
+        m_client.cancel();
+    });
+    EXPECT_THROW(m_client.sendMail(account(server), message()), MailCancelled);
+    ASSERT_TRUE(sinceCancel.isValid()) << "the wait ended before Cancel";
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_GT(ticks, 0) << "the event loop ran during the wait";
+    EXPECT_FALSE(m_client.isConnected());
+    ASSERT_TRUE(server.waitForClose()) << "the connection is dropped";
+
+    m_client.cancel();
+    server.setScript(Script());
+    ASSERT_NO_THROW(m_client.sendMail(account(server), message())) << "a cancel without a wait does nothing";
+    EXPECT_EQ(server.messages().size(), 1);
 }
 
 TEST_F(SmtpTest, BadSettingsFailBeforeAnyConnection)

@@ -74,6 +74,10 @@ public:
         QCoreApplication::processEvents();
     }
     bool wasCanceled() const override { return m_dialog.wasCanceled(); }
+    void setCancelHandler(std::function<void()> handler) override
+    {
+        QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, std::move(handler));
+    }
 
 private:
     QProgressDialog m_dialog;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,9 @@ public:
     // long run calls this at every step and asks wasCanceled() after it.
     virtual void setValue(int value) = 0;
     virtual bool wasCanceled() const = 0;
+    // Called from the event loop when Cancel is pressed, so that work waiting inside that loop (a mail
+    // waiting for its server) ends the wait at once instead of at its next step.
+    virtual void setCancelHandler(std::function<void()> handler) = 0;
 };
 
 class DialogHandler {

@@ -313,6 +313,7 @@ void TOtherPage::sendMails(const CheckList* list, const QStringList& ids, const 
     QStringList sent;
     {
         const std::unique_ptr<Progress> progress = Dialogs::progress(label(0), total);
+        progress->setCancelHandler([this] { IdSMTP1->cancel(); });
         MailRunCallbacks callbacks;
         callbacks.failed = [](const QString& text) { Dialogs::error(text); };
         callbacks.progress = [&](int done, int) {

@@ -63,8 +63,9 @@ private:
     using MailRunner = std::function<QStringList(
         const MailAccount& account, const QVector<ChosenMember>& members, const MailRunCallbacks& callbacks)>;
     // A mail run over the ticked members of a list, after the settings check, behind a progress dialog
-    // naming the member being mailed; Cancel stops the run after the current mail. The closing box names
-    // the members mailed, when there are any.
+    // naming the member being mailed. Cancel stops the run: a mail still waiting for its server is
+    // dropped at once, and nobody after it is mailed. The closing box names the members mailed, when
+    // there are any.
     void sendMails(const CheckList* list, const QStringList& ids, const MailRunner& run,
                    QString (*doneText)(const QStringList&));
 

@@ -27,6 +27,8 @@ QStringList RunMails(SmtpClient& client, const MailAccount& account, const QVect
             } catch (const MailError& e) {
                 if (callbacks.failed)
                     callbacks.failed(QStringLiteral("向[") + ledger.name + failedText + e.message());
+            } catch (const MailCancelled&) {
+                break;
             }
         }
         if (callbacks.progress && !callbacks.progress(i + 1, total))

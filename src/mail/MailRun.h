@@ -26,7 +26,8 @@ struct MailRunCallbacks {
 
 // The runs: for each member in order, read the ledger, build the mail and send it; a member without an
 // address is skipped silently. A failed mail is reported and the run goes on; a database error ends
-// it. Both return the stored names of the members mailed, in order.
+// it, and so does a mail cancelled while it waits for its server (SmtpClient::cancel), unreported. Both
+// return the stored names of the members mailed, in order.
 QStringList RunStatementMails(Connection& connection, SmtpClient& client, const MailAccount& account,
                               const QVector<ChosenMember>& members, const QDate& from, const QDate& to,
                               const MailRunCallbacks& callbacks);

@@ -5,17 +5,17 @@
 #include "store/Settings.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHostInfo>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-// RFC 5321 4.5.3.1.5 allows reply lines of 512 octets; extensions (long EHLO keywords, error texts) may
-// go past that, so the limit is generous but still bounds what a broken server can make us hold.
-constexpr qsizetype kMaxReplyLine = 4096;
 // RFC 8314 3.3: the submission port on which TLS starts before the first SMTP byte.
 constexpr quint16 kImplicitTlsPort = 465;
 
@@ -81,22 +81,23 @@ bool SmtpClient::isConnected() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+void SmtpClient::cancel()
+{
+    if (!m_wait)
+        return;
+    m_cancelled = true;
+    m_wait->quit();
+}
+
 void SmtpClient::disconnect()
 {
-    if (!m_socket)
-        return;
+    // RFC 5321 4.1.1.10: QUIT ends the session. Its 221 is not waited for: a settings save or the end of
+    // the program must not wait on a server that does not answer, and the next mail opens a connection of
+    // its own anyway.
     if (isConnected()) {
-        // RFC 5321 4.1.1.10: QUIT, then the server's 221 before the connection is closed. A server that
-        // does not answer does not hold the client longer than one reply wait.
-        try {
-            command("QUIT", {221});
-        } catch (const MailError&) {
-        }
-        if (m_socket) {
-            m_socket->disconnectFromHost();
-            if (m_socket->state() != QAbstractSocket::UnconnectedState)
-                m_socket->waitForDisconnected(static_cast<int>(m_replyTimeout.count()));
-        }
+        m_socket->write("QUIT\r\n");
+        m_socket->flush();
+        m_socket->disconnectFromHost();
     }
     abort();
 }
@@ -109,6 +110,13 @@ void SmtpClient::abort()
     m_authMechanisms.clear();
     m_offersStartTls = false;
     m_authenticated = false;
+    m_socketFailed = false;
+}
+
+void SmtpClient::fail(const QString& text)
+{
+    abort();
+    throw MailError(text);
 }
 
 void SmtpClient::sendMail(const MailAccount& account, const MailMessage& message)
@@ -128,8 +136,13 @@ void SmtpClient::sendMail(const MailAccount& account, const MailMessage& message
 
     // RFC 5321 4.1.1.5: a fresh mail transaction.
     command("RSET", {250});
-    if (m_authMechanisms.contains(QStringLiteral("LOGIN"), Qt::CaseInsensitive) && !m_authenticated)
+    if (m_authMechanisms.contains(QStringLiteral("LOGIN"), Qt::CaseInsensitive) && !m_authenticated) {
+        if (!mayLogInHere())
+            throw MailError(QStringLiteral("邮件服务器%1不支持加密连接,为保护密码未登录;服务器在可信的网络中"
+                                           "时,可在Potkit.conf的[mail]中设置allowPlainLogin=true")
+                                .arg(m_host));
         authenticate(login, account.password);
+    }
     // RFC 5321 4.1.1.2 to 4.1.1.4; 251 is a recipient the server forwards.
     command("MAIL FROM:<" + account.user.toLatin1() + '>', {250});
     command("RCPT TO:<" + message.recipientAddress.toLatin1() + '>', {250, 251});
@@ -150,6 +163,10 @@ void SmtpClient::connectTo(const QString& host, quint16 port)
         tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     }
     m_socket->setSslConfiguration(tls);
+    // A reply is read line by line as it comes, so more than one reply's worth never needs to wait here.
+    m_socket->setReadBufferSize(kMaxReplyBytes);
+    QObject::connect(m_socket.get(), &QAbstractSocket::errorOccurred, m_socket.get(),
+                     [this] { m_socketFailed = true; });
 
     const bool implicitTls = port == kImplicitTlsPort;
     if (implicitTls)
@@ -157,29 +174,19 @@ void SmtpClient::connectTo(const QString& host, quint16 port)
     else
         m_socket->connectToHost(host, port);
     const QDeadlineTimer deadline(m_connectTimeout);
-    if (!m_socket->waitForConnected(static_cast<int>(deadline.remainingTime()))) {
-        const bool timedOut = m_socket->error() == QAbstractSocket::SocketTimeoutError;
-        const QString text = timedOut ? QStringLiteral("No connection to %1:%2 within %3 s.")
-                                            .arg(host)
-                                            .arg(port)
-                                            .arg(Seconds(m_connectTimeout))
-                                      : m_socket->errorString();
-        abort();
-        throw MailError(text);
-    }
+    waitUntil([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, deadline,
+              QStringLiteral("No connection to %1:%2 within %3 s.")
+                  .arg(host, QString::number(port), Seconds(m_connectTimeout)));
     if (implicitTls)
-        waitForEncrypted(std::chrono::milliseconds(deadline.remainingTime()));
+        waitForEncrypted(deadline);
 }
 
-void SmtpClient::waitForEncrypted(std::chrono::milliseconds wait)
+void SmtpClient::waitForEncrypted(const QDeadlineTimer& deadline)
 {
     // The handshake fails on any certificate or host name error; the mail fails with the reasons.
-    if (m_socket->waitForEncrypted(static_cast<int>(wait.count())))
-        return;
-    const QList<QSslError> errors = m_socket->sslHandshakeErrors();
-    const QString text = errors.isEmpty() ? m_socket->errorString() : SslErrorsText(errors);
-    abort();
-    throw MailError(text);
+    waitUntil(
+        [this] { return m_socket->isEncrypted(); }, deadline,
+        QStringLiteral("No encrypted session with %1 within %2 s.").arg(m_host, Seconds(m_connectTimeout)));
 }
 
 void SmtpClient::hello()
@@ -210,14 +217,20 @@ void SmtpClient::startTls()
     command("STARTTLS", {220});
     // RFC 3207 5: anything the server sent before the handshake came in the clear and may have been put
     // there by someone in between; it must not be read as a reply inside the encrypted session.
-    if (m_socket->bytesAvailable() > 0) {
-        abort();
-        throw MailError(QStringLiteral("The server sent data before the encrypted session started."));
-    }
+    if (m_socket->bytesAvailable() > 0)
+        fail(QStringLiteral("The server sent data before the encrypted session started."));
     m_socket->startClientEncryption();
-    waitForEncrypted(m_connectTimeout);
+    waitForEncrypted(QDeadlineTimer(m_connectTimeout));
     // RFC 3207 4.2: what the server said before does not count; it is asked again.
     hello();
+}
+
+bool SmtpClient::mayLogInHere() const
+{
+    // AUTH LOGIN carries the password in Base64, which anyone on the path can read. Without TLS (no
+    // STARTTLS offered, or an offer someone in between took out) it goes only to this machine, or where
+    // the keeper has said that the network is trusted.
+    return m_socket->isEncrypted() || m_socket->peerAddress().isLoopback() || MailAllowPlainLogin();
 }
 
 void SmtpClient::authenticate(const QString& login, const QString& password)
@@ -245,10 +258,20 @@ SmtpClient::Reply SmtpClient::expect(std::initializer_list<int> expected)
 
 SmtpClient::Reply SmtpClient::readReply()
 {
+    // One wait for the whole reply: a server that drips its lines one by one gets no more time than one
+    // that sends them at once.
+    const QDeadlineTimer deadline(m_replyTimeout);
     // RFC 5321 4.2.1: "250-..." lines continue the reply, the line with a blank after the code ends it.
     Reply reply;
+    qsizetype bytes = 0;
     for (;;) {
-        const QString line = QString::fromUtf8(readLine());
+        const QByteArray raw = readLine(deadline);
+        bytes += raw.size() + 2;
+        if (reply.lines.size() == kMaxReplyLines)
+            fail(QStringLiteral("The server sent a reply of more than %1 lines.").arg(kMaxReplyLines));
+        if (bytes > kMaxReplyBytes)
+            fail(QStringLiteral("The server sent a reply of more than %1 bytes.").arg(kMaxReplyBytes));
+        const QString line = QString::fromUtf8(raw);
         reply.lines.append(line);
         bool ok = false;
         const int code = line.left(3).toInt(&ok);
@@ -260,31 +283,59 @@ SmtpClient::Reply SmtpClient::readReply()
     }
 }
 
-QByteArray SmtpClient::readLine()
+QByteArray SmtpClient::readLine(const QDeadlineTimer& deadline)
 {
-    const QDeadlineTimer deadline(m_replyTimeout);
-    while (!m_socket->canReadLine()) {
-        if (m_socket->bytesAvailable() > kMaxReplyLine)
-            throw MailError(
-                QStringLiteral("The server sent a reply line longer than %1 characters.").arg(kMaxReplyLine));
-        if (!m_socket->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            if (m_socket->error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired()) {
-                // A server that went silent leaves the session in an unknown state: it is dropped.
-                abort();
-                throw MailError(QStringLiteral("The server at %1 did not reply within %2 s.")
-                                    .arg(m_host)
-                                    .arg(Seconds(m_replyTimeout)));
-            }
-            const QString text = m_socket->errorString();
-            abort();
-            throw MailError(text);
-        }
-    }
+    waitUntil(
+        [this] { return m_socket->canReadLine() || m_socket->bytesAvailable() > kMaxReplyLine; }, deadline,
+        QStringLiteral("The server at %1 did not reply within %2 s.").arg(m_host, Seconds(m_replyTimeout)));
     QByteArray line = m_socket->readLine(kMaxReplyLine + 2);
     if (!line.endsWith('\n'))
-        throw MailError(
-            QStringLiteral("The server sent a reply line longer than %1 characters.").arg(kMaxReplyLine));
+        fail(QStringLiteral("The server sent a reply line longer than %1 characters.").arg(kMaxReplyLine));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return line;
+}
+
+void SmtpClient::waitUntil(const std::function<bool()>& ready, const QDeadlineTimer& deadline,
+                           const QString& timedOut)
+{
+    QEventLoop loop;
+    bool woken = false;
+    const auto wake = [&loop, &woken] {
+        woken = true;
+        loop.quit();
+    };
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, wake);
+    QSslSocket* socket = m_socket.get();
+    QObject::connect(socket, &QAbstractSocket::connected, &loop, wake);
+    QObject::connect(socket, &QAbstractSocket::disconnected, &loop, wake);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, wake);
+    QObject::connect(socket, &QIODevice::readyRead, &loop, wake);
+    QObject::connect(socket, &QSslSocket::encrypted, &loop, wake);
+
+    m_cancelled = false;
+    m_wait = &loop;
+    const auto leave = qScopeGuard([this] { m_wait = nullptr; });
+    while (!ready()) {
+        if (m_socketFailed || m_socket->state() == QAbstractSocket::UnconnectedState) {
+            // A failed handshake names its reasons (an unknown authority, another host's certificate).
+            const QList<QSslError> errors = m_socket->sslHandshakeErrors();
+            fail(errors.isEmpty() ? m_socket->errorString() : SslErrorsText(errors));
+        }
+        if (deadline.hasExpired()) {
+            // A server that went silent leaves the session in an unknown state: it is dropped.
+            fail(timedOut);
+        }
+        woken = false;
+        timer.start(std::chrono::milliseconds(deadline.remainingTime()));
+        loop.exec();
+        // Besides cancel(), only the application quitting ends the loop from outside; from then on every
+        // event loop returns at once, so the mail could only spin until its deadline.
+        if (m_cancelled || !woken) {
+            abort();
+            throw MailCancelled();
+        }
+    }
 }

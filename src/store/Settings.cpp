@@ -82,3 +82,12 @@ QString MailCaCertificatesFile()
 {
     return UserSetting(QStringLiteral("mail/caCertificates")).toString();
 }
+
+bool MailAllowPlainLogin()
+{
+    return UserSettings()
+               .value(QStringLiteral("mail/allowPlainLogin"))
+               .toString()
+               .trimmed()
+               .compare(u"true", Qt::CaseInsensitive) == 0;
+}

@@ -21,3 +21,7 @@ void MakePrivateFolder(const QString& folder);
 // The setting "mail/caCertificates": the path of a PEM file with further certificate authorities that
 // mail servers may present (a self-hosted server); empty when not set.
 QString MailCaCertificatesFile();
+
+// The setting "mail/allowPlainLogin": true only when it reads "true", which lets the mail password go to a
+// server on a trusted network over a link without encryption.
+bool MailAllowPlainLogin();
