@@ -116,6 +116,10 @@ QByteArray Verb(const QByteArray& line)
 
 QHostAddress OwnNonLoopbackAddress()
 {
+    // Only inside the network namespace that tests/own_network.sh makes: there the address sits on the
+    // namespace's own loopback device, so nothing reaches a real interface of the machine.
+    if (qEnvironmentVariable("POTKIT_TEST_OWN_NETWORK") != QLatin1String("1"))
+        return {};
     for (const QHostAddress& address : QNetworkInterface::allAddresses())
         if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
             return address;

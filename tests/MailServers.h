@@ -89,8 +89,9 @@ struct SmtpScript {
     SmtpScript& tlsFromTheStart() { return implicitTls = true, *this; }
 };
 
-// An address of this machine that is not a loopback address (what reaches it stays on the machine, but
-// the program cannot tell it from a server elsewhere); null when the machine has none.
+// An address that is not a loopback address, in the private network namespace of tests/own_network.sh
+// (what reaches it stays in the namespace, but the program cannot tell it from a server elsewhere); null
+// outside that namespace.
 QHostAddress OwnNonLoopbackAddress();
 
 // A loopback SMTP server on its own thread that answers from a script and writes down what it hears.

@@ -180,7 +180,7 @@ TEST_F(SmtpTest, ThePasswordCrossesAPlainLinkOnlyToThisMachineOrWhereTheSettingA
 {
     const QHostAddress own = OwnNonLoopbackAddress();
     if (own.isNull())
-        GTEST_SKIP() << "this machine has no address but loopback";
+        GTEST_SKIP() << "runs in its own network namespace (own_network_plain_login)";
     const QString host = own.toString();
     const QString refused = QStringLiteral("邮件服务器%1不支持加密连接,为保护密码未登录;服务器在可信的网络中"
                                            "时,可在Potkit.conf的[mail]中设置allowPlainLogin=true")

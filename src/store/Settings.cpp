@@ -85,8 +85,7 @@ QString MailCaCertificatesFile()
 
 bool MailAllowPlainLogin()
 {
-    return UserSettings()
-               .value(QStringLiteral("mail/allowPlainLogin"))
+    return UserSetting(QStringLiteral("mail/allowPlainLogin"))
                .toString()
                .trimmed()
                .compare(u"true", Qt::CaseInsensitive) == 0;
