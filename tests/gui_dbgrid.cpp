@@ -1,10 +1,13 @@
-// The grids as drawn: rows coloured by their reversal flag, selected or not.
+// The grids as drawn: rows coloured by their reversal flag, selected or not, and the row indicator.
 #include "Fixture.h"
 #include "app/DBGrid.h"
 #include "store/Query.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +86,56 @@ TEST_F(GridDrawingTest, ARowKeepsItsColourWhileCurrentAndSelected)
         EXPECT_EQ(selectedCellBackground, selectedBackground);
         if (r.colour.isValid()) {
             EXPECT_EQ(look(r.row, selectedText).first, 0) << "part of the text lost the row's colour";
+        }
+    }
+}
+
+// The ink of one section of the row indicator: for each pixel column from left to right, the rows (from
+// the section's top) of its dark pixels.
+QList<QList<int>> IndicatorInk(const QHeaderView* header, int row)
+{
+    const QImage image = header->viewport()->grab().toImage();
+    const int top = header->sectionViewportPosition(row);
+    QList<QList<int>> columns(image.width());
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = top; y < top + header->sectionSize(row); ++y)
+            if (image.pixelColor(x, y).lightness() < 128)
+                columns[x].append(y - top);
+    return columns;
+}
+
+TEST_F(GridDrawingTest, TheRowIndicatorMarksTheCurrentRowOnlyAndShowsNoNumbers)
+{
+    for (int i = 0; i < 10; ++i)
+        addExpense(2, {1}, QStringLiteral("甲"), Yuan("1"), QStringLiteral("2026-12-02 08:00:00"));
+    grid->resize(300, 300);
+    query->open(QStringLiteral("select CON_MEMO, F_FLAG from t_consume order by ID"), {});
+    const QHeaderView* header = grid->verticalHeader();
+    ASSERT_EQ(header->width(), 12);
+    for (int current : {10, 2}) {
+        SCOPED_TRACE(current);
+        grid->setCurrentIndex(grid->model()->index(current, 1));
+        for (int row = 0; row < 12; ++row) {
+            const QList<QList<int>> ink = IndicatorInk(header, row);
+            QList<int> heights;
+            for (const QList<int>& column : ink)
+                if (!column.isEmpty())
+                    heights.append(static_cast<int>(column.size()));
+            if (row != current) {
+                EXPECT_TRUE(heights.isEmpty()) << "row " << row << " shows more than an empty indicator";
+                continue;
+            }
+            // A right-pointing triangle: its columns shorten from its flat left side to its tip, all
+            // centred on one line.
+            ASSERT_GE(heights.size(), 3) << "the current row has no mark";
+            EXPECT_GE(heights.first(), 5);
+            EXPECT_TRUE(std::is_sorted(heights.rbegin(), heights.rend())) << "not a right-pointing mark";
+            EXPECT_LT(heights.last(), heights.first());
+            QList<int> centres; // twice the centre line of each inked column
+            for (const QList<int>& column : ink)
+                if (!column.isEmpty())
+                    centres.append(column.first() + column.last());
+            EXPECT_EQ(centres.count(centres.first()), centres.size()) << "the mark is not symmetric";
         }
     }
 }
