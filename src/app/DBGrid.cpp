@@ -1,5 +1,6 @@
 #include "DBGrid.h"
 
+#include "Application.h"
 #include "Guard.h"
 #include "common/Text.h"
 #include "store/Query.h"
@@ -9,6 +10,8 @@
 #include <QPolygon>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+
+#include <exception>
 
 namespace {
 
@@ -132,6 +135,19 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
     if (!m_query || !index.isValid() || index.column() >= m_fieldIndexes.size())
         return {};
+    // Views ask for cells while they paint, outside every handler: a value that cannot be shown (a text or
+    // a real number in a money column, written by another program) leaves its cell empty and is reported
+    // once.
+    try {
+        return cellData(index, role);
+    } catch (const std::exception& e) {
+        ShowErrorOnce(QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QVariant QueryModel::cellData(const QModelIndex& index, int role) const
+{
     const int row = index.row();
     const int field = m_fieldIndexes[index.column()];
     if (role == Qt::ForegroundRole) {
