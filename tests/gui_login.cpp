@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +272,51 @@ TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
         EXPECT_EQ(LoginAsAnotherUser(dbPath()), c.expected.toStdString());
     }
     chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+// Whether the process no longer writes core files: its core limit is zero and it is not dumpable, which
+// hands the files under its /proc entry to root.
+bool DumpsNoCore(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray core;
+    for (const QByteArray& line : limits.readAll().split('\n'))
+        if (line.startsWith("Max core file size"))
+            core = line;
+    const QList<QByteArray> fields = core.simplified().split(' ');
+    struct stat entry {};
+    return fields.size() >= 6 && fields[4] == "0" && fields[5] == "0" &&
+           stat(QStringLiteral("/proc/%1/status").arg(pid).toUtf8().constData(), &entry) == 0 &&
+           entry.st_uid == 0;
+}
+
+TEST_F(LoginTest, TheProgramWritesNoCoreFile)
+{
+    // Started as another user with core files allowed, the program must turn them off itself.
+    QProcess program;
+    QTemporaryDir home;
+    ASSERT_EQ(chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    program.setWorkingDirectory(home.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_CORE, &unlimited) != 0 || !BecomeNobody())
+            _exit(3);
+    });
+    program.start(QStringLiteral(POTKIT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const qint64 pid = program.processId();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DumpsNoCore(pid); }, 10000))
+        << "the running program may still write a core file";
+    EXPECT_EQ(program.state(), QProcess::Running) << "the program ended: " << program.exitCode();
+    program.kill();
+    program.waitForFinished();
 }
 
 TEST_F(LoginTest, EnterLogsInAndEscapeEndsTheProgram)

@@ -10,6 +10,21 @@
 #include <QSet>
 
 #include <exception>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace {
+
+// A core file of the program would hold the mail password it keeps while it runs. Not dumpable also keeps
+// the user's other processes from attaching to it or reading its memory.
+void DisableCoreDumps()
+{
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+} // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -44,6 +59,7 @@ void NameApplication()
 
 int RunPotkit(int argc, char** argv)
 {
+    DisableCoreDumps();
     Application app(argc, argv);
     NameApplication();
 
