@@ -1,10 +1,11 @@
 // One entry for every test program: the Chinese locale and a fixed clock, so that texts and dates are
-// the same on every machine; window tests get a widget application on the offscreen platform.
+// the same on every machine; window tests get the program's application on the offscreen platform.
 #include "common/Clock.h"
 
 #ifdef POTKIT_GUI_TESTS
-#include <QApplication>
-using TestApplication = QApplication;
+// The program's own application, so that window tests run behind its boundary for uncaught errors.
+#include "app/Application.h"
+using TestApplication = Application;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

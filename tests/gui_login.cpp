@@ -6,13 +6,66 @@
 #include "common/Text.h"
 #include "store/Schema.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// Another user than root: files the test makes read-only stay so for it.
+struct OtherUser {
+    uid_t uid;
+    gid_t gid;
+};
+OtherUser Nobody()
+{
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? OtherUser{nobody->pw_uid, nobody->pw_gid} : OtherUser{65534, 65534};
+}
+
+// Becomes that user for good (only root can; another user keeps its own rights, which the files deny too).
+bool BecomeNobody()
+{
+    if (geteuid() != 0)
+        return true;
+    const OtherUser nobody = Nobody();
+    return setgroups(0, nullptr) == 0 && setgid(nobody.gid) == 0 && setuid(nobody.uid) == 0;
+}
+
+// Writes down every box shown, in the form "kind:text".
+class RecordingDialogs : public DialogHandler {
+public:
+    bool messageBox(BoxKind kind, const QString& text) override
+    {
+        shown << QString::number(static_cast<int>(kind)) + u':' + text;
+        return false;
+    }
+    void captionedBox(const QString&, const QString& text, BoxIcon) override { shown << text; }
+    int execModal(QDialog&) override { return QDialog::Rejected; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
+    std::unique_ptr<Progress> progress(const QString&, int) override { return nullptr; }
+
+    QStringList shown;
+};
 
 class LoginTest : public GuiTest {
 protected:
@@ -124,6 +177,146 @@ TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
     delete frmLogin->mainWindow();
     DataModule1 = dataModule.get();
+}
+
+TEST_F(LoginTest, AFileThatIsNoLedgerIsNamedSo)
+{
+    // An empty file opens as a database without tables.
+    const QString empty = m_dir.filePath(QStringLiteral("empty.mdb"));
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    TDataModule1 emptyFile(empty, kTestDbPassword);
+    DataModule1 = &emptyFile;
+    dialogs.expect(BoxKind::Exception, QStringLiteral("文件 %1 不是 Potkit 账本.").arg(empty));
+    tryLogin(QStringLiteral("admin"), kTestAdminPassword);
+    dialogs.verifyDone();
+    EXPECT_EQ(frmLogin->mainWindow(), nullptr);
+    EXPECT_EQ(QFile(empty).size(), 0);
+    DataModule1 = dataModule.get();
+}
+
+// The boxes a login shows to a user who may read the ledger (and may or may not write it and its folder),
+// and whether the main window opened, joined by "|". The login runs in a child process that becomes that
+// user: root may write any file.
+std::string LoginAsAnotherUser(const QString& ledger)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        QStringList outcome;
+        if (!BecomeNobody()) {
+            outcome << QStringLiteral("could not become another user");
+        } else {
+            RecordingDialogs dialogs;
+            Dialogs::setHandler(&dialogs);
+            TDataModule1 dataModule(ledger, kTestDbPassword);
+            DataModule1 = &dataModule;
+            TfrmLogin frmLogin;
+            frmLogin.show();
+            frmLogin.findChild<QLineEdit*>(QStringLiteral("edPwd"))->setText(kTestAdminPassword);
+            frmLogin.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+            outcome << dialogs.shown
+                    << (frmLogin.mainWindow() ? QStringLiteral("main window")
+                                              : QStringLiteral("login window"));
+        }
+        const QByteArray text = outcome.join(u'|').toUtf8();
+        const ssize_t written = write(report[1], text.constData(), text.size());
+        _exit(written == text.size() ? 0 : 1);
+    }
+    close(report[1]);
+    QByteArray text;
+    char buffer[4096];
+    pollfd wait{report[0], POLLIN, 0};
+    const QDeadlineTimer deadline(30000);
+    for (;;) {
+        if (poll(&wait, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
+            kill(child, SIGKILL);
+            text = "the login did not end";
+            break;
+        }
+        const ssize_t n = read(report[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return text.toStdString();
+}
+
+TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
+{
+    // The fixture's open of the file has ended: a child process must not start in the middle of it.
+    dataModule->connection.handle();
+    const QString folder = m_dir.path();
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    const struct {
+        mode_t folderMode;
+        mode_t fileMode;
+        QString expected;
+    } cases[] = {
+        {0755, 0644,
+         QStringLiteral("4:账本文件 %1 不能写入 (%2), 任何记录都无法保存. 请让它可写后再登录.|login window")
+             .arg(dbPath(), reason)},
+        {0755, 0666,
+         QStringLiteral("4:账本文件所在的文件夹 %1 不能写入 (%2), 任何记录都无法保存. 请让它可写后再登录.|"
+                        "login window")
+             .arg(folder, reason)},
+        {0777, 0666, QStringLiteral("main window")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(dbPath()).constData(), c.fileMode), 0);
+        EXPECT_EQ(LoginAsAnotherUser(dbPath()), c.expected.toStdString());
+    }
+    chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+// Whether the process no longer writes core files: its core limit is zero and it is not dumpable, which
+// hands the files under its /proc entry to root.
+bool DumpsNoCore(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray core;
+    for (const QByteArray& line : limits.readAll().split('\n'))
+        if (line.startsWith("Max core file size"))
+            core = line;
+    const QList<QByteArray> fields = core.simplified().split(' ');
+    struct stat entry {};
+    return fields.size() >= 6 && fields[4] == "0" && fields[5] == "0" &&
+           stat(QStringLiteral("/proc/%1/status").arg(pid).toUtf8().constData(), &entry) == 0 &&
+           entry.st_uid == 0;
+}
+
+TEST_F(LoginTest, TheProgramWritesNoCoreFile)
+{
+    // Started as another user with core files allowed, the program must turn them off itself.
+    QProcess program;
+    QTemporaryDir home;
+    ASSERT_EQ(chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    program.setWorkingDirectory(home.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_CORE, &unlimited) != 0 || !BecomeNobody())
+            _exit(3);
+    });
+    program.start(QStringLiteral(POTKIT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const qint64 pid = program.processId();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DumpsNoCore(pid); }, 10000))
+        << "the running program may still write a core file";
+    EXPECT_EQ(program.state(), QProcess::Running) << "the program ended: " << program.exitCode();
+    program.kill();
+    program.waitForFinished();
 }
 
 TEST_F(LoginTest, EnterLogsInAndEscapeEndsTheProgram)

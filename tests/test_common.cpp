@@ -1,6 +1,7 @@
 #include "common/Money.h"
 #include "common/Text.h"
 
+#include <QLocale>
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,29 @@ TEST(Text, DateTexts)
     EXPECT_EQ(S(StoredDateTimeText(ParseStoredDateTime(u"2026-03-07 00:00:00"))), "2026/3/7");
     EXPECT_EQ(BookingDateTime(QDate(2025, 1, 2), QDateTime(QDate(2026, 3, 7), QTime(9, 4, 5, 987))),
               QDateTime(QDate(2025, 1, 2), QTime(9, 4, 5)));
+}
+
+TEST(Text, LongTimeTextLeavesOutTheZoneInEveryForm)
+{
+    const struct {
+        const char* locale;
+        const char* format; // the locale's long time format, for the reader
+        const char* expected;
+    } cases[] = {
+        {"zh_CN", "t HH:mm:ss", "14:03:09"},        {"de_DE", "HH:mm:ss t", "14:03:09"},
+        {"ca_ES", "H:mm:ss (t)", "14:03:09"},       {"hr_HR", "HH:mm:ss (t)", "14:03:09"},
+        {"zh_HK", "APh:mm:ss [t]", "下午2:03:09"},  {"zh_SG", "t APh:mm:ss", "下午2:03:09"},
+        {"be_BY", "HH:mm:ss, t", "14:03:09"},       {"sq_AL", "h:mm:ss AP, t", "2:03:09 E PASDITES"},
+        {"en_US", "h:mm:ss AP t", "2:03:09 PM"},    {"nds_DE", "'Klock' H.mm:ss (t)", "Klock 14.03:09"},
+        {"bg_BG", "H:mm:ss 'ч'. t", "14:03:09 ч."}, {"fr_CA", "HH 'h' mm 'min' ss 's' t", "14 h 03 min 09 s"},
+    };
+    const QLocale pinned;
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(S(QLocale().timeFormat(QLocale::LongFormat)), c.format) << c.locale;
+        EXPECT_EQ(S(LongTimeText(QTime(14, 3, 9))), c.expected) << c.locale;
+    }
+    QLocale::setDefault(pinned);
 }
 
 } // namespace

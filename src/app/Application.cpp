@@ -1,11 +1,54 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "store/Settings.h"
 #include "uDM.h"
 #include "uLogin.h"
 #include "uMain.h"
 
-#include <QApplication>
+#include <QMetaObject>
+#include <QSet>
+
+#include <exception>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace {
+
+// A core file of the program would hold the mail password it keeps while it runs. Not dumpable also keeps
+// the user's other processes from attaching to it or reading its memory.
+void DisableCoreDumps()
+{
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowErrorOnce(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowErrorOnce(QStringLiteral("未知错误."));
+    }
+    return false;
+}
+
+void ShowErrorOnce(const QString& message)
+{
+    static QSet<QString> shown;
+    if (shown.contains(message))
+        return;
+    shown.insert(message);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [message] { Dialogs::showException(message); }, Qt::QueuedConnection);
+}
 
 void NameApplication()
 {
@@ -16,7 +59,8 @@ void NameApplication()
 
 int RunPotkit(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    DisableCoreDumps();
+    Application app(argc, argv);
     NameApplication();
 
     TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), DatabasePassword());

@@ -1,13 +1,49 @@
 #include "DBGrid.h"
 
+#include "Application.h"
 #include "Guard.h"
 #include "common/Text.h"
 #include "store/Query.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPolygon>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
+#include <exception>
+
 namespace {
+
+// The row indicator: a narrow column beside the rows that marks the current row with a small
+// right-pointing triangle and shows no row numbers.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QAbstractItemView* view) : QHeaderView(Qt::Vertical, view), m_view(view)
+    {
+        setHighlightSections(false);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        if (m_view->currentIndex().row() != logicalIndex)
+            return;
+        const QPoint centre = rect.center();
+        const QPolygon mark({centre + QPoint(-2, -4), centre + QPoint(2, 0), centre + QPoint(-2, 4)});
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(mark);
+    }
+
+private:
+    QAbstractItemView* m_view;
+};
 
 // A row with a colour of its own keeps it while it is the current or a selected row: the style draws
 // selected text in the highlighted-text colour, so that colour becomes the row's. The background stays
@@ -99,6 +135,19 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
     if (!m_query || !index.isValid() || index.column() >= m_fieldIndexes.size())
         return {};
+    // Views ask for cells while they paint, outside every handler: a value that cannot be shown (a text or
+    // a real number in a money column, written by another program) leaves its cell empty and is reported
+    // once.
+    try {
+        return cellData(index, role);
+    } catch (const std::exception& e) {
+        ShowErrorOnce(QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QVariant QueryModel::cellData(const QModelIndex& index, int role) const
+{
     const int row = index.row();
     const int field = m_fieldIndexes[index.column()];
     if (role == Qt::ForegroundRole) {
@@ -142,12 +191,14 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent), m_mod
     setItemDelegate(new RowColourDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalHeader(new RowIndicator(this));
     verticalHeader()->setDefaultSectionSize(18);
     verticalHeader()->setFixedWidth(12);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyWidths);
     ConnectGuarded(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        verticalHeader()->viewport()->update();
         if (m_syncing || !m_query)
             return;
         const int row = currentIndex().row();

@@ -41,6 +41,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    QVariant cellData(const QModelIndex& index, int role) const;
     void reload();
     void mapFields();
 

@@ -108,6 +108,9 @@ void TfrmLogin::btnLoginClick()
         Dialogs::warning(QStringLiteral("请输入密码."));
         return;
     }
+    // A file that is no ledger, or one the program could not save into, is named here rather than by the
+    // engine's error at the first statement or the first save.
+    DataModule1->connection.checkLedger();
     Query& query2 = DataModule1->query2;
     query2.open(QStringLiteral("select pwd from t_user where login_id=?"), {loginId});
     if (query2.fieldText(QStringLiteral("pwd")) != Md5Hex(password)) {

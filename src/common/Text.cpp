@@ -155,12 +155,49 @@ QString ShortDateFormat()
     return QLocale().dateFormat(QLocale::ShortFormat);
 }
 
+namespace {
+
+// What parts the time zone from the clock time in a format: blanks of any width and a comma.
+bool IsZoneSeparator(QChar c)
+{
+    return c.isSpace() || c == u',';
+}
+
+} // namespace
+
 QString LongTimeFormat()
 {
-    // Qt's long time format names the time zone ("t"); the long time text here is the clock time alone.
+    // Qt's long time format names the time zone, in many forms: "HH:mm:ss t", "H:mm:ss (t)",
+    // "APh:mm:ss [t]", "HH:mm:ss, t", "t HH:mm:ss". The long time text here is the clock time alone, so the
+    // zone field goes with its brackets and what parts it from the time; quoted text is literal and stays.
     QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(u't');
-    return format.trimmed();
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        if (format[i] == u'\'')
+            quoted = !quoted;
+        if (quoted || format[i] != u't') {
+            ++i;
+            continue;
+        }
+        qsizetype begin = i;
+        qsizetype end = i;
+        while (end < format.size() && format[end] == u't')
+            ++end;
+        if (begin > 0 && end < format.size() &&
+            ((format[begin - 1] == u'(' && format[end] == u')') ||
+             (format[begin - 1] == u'[' && format[end] == u']'))) {
+            --begin;
+            ++end;
+        }
+        while (begin > 0 && IsZoneSeparator(format[begin - 1]))
+            --begin;
+        if (begin == 0)
+            while (end < format.size() && IsZoneSeparator(format[end]))
+                ++end;
+        format.remove(begin, end - begin);
+        i = begin;
+    }
+    return format;
 }
 
 QString ShortDateText(const QDate& date)

@@ -3,7 +3,14 @@
 #include "DbError.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 
 void CheckSqlite(sqlite3* db, int rc)
 {
@@ -165,6 +172,45 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+namespace {
+
+bool HasTable(sqlite3* db, const char* name)
+{
+    sqlite3_stmt* statement = nullptr;
+    CheckSqlite(db, sqlite3_prepare_v2(db, "select 1 from sqlite_master where type='table' and lower(name)=?",
+                                       -1, &statement, nullptr));
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    CheckSqlite(db, rc);
+    return rc == SQLITE_ROW;
+}
+
+// The system's reason when this process may not write the path, or nothing.
+std::optional<QString> WriteDenied(const QString& path, int mode)
+{
+    if (access(QFile::encodeName(path).constData(), mode) == 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+void Connection::checkLedger()
+{
+    const QFileInfo file(m_fileName);
+    if (!HasTable(handle(), "t_user"))
+        throw DbError(QStringLiteral("文件 %1 不是 Potkit 账本.").arg(file.absoluteFilePath()));
+    if (const std::optional<QString> reason = WriteDenied(file.absoluteFilePath(), W_OK))
+        throw DbError(QStringLiteral("账本文件 %1 不能写入 (%2), 任何记录都无法保存. 请让它可写后再登录.")
+                          .arg(file.absoluteFilePath(), *reason));
+    // Every save writes its journal beside the file, so the folder must take new files too.
+    if (const std::optional<QString> reason = WriteDenied(file.absolutePath(), W_OK | X_OK))
+        throw DbError(
+            QStringLiteral("账本文件所在的文件夹 %1 不能写入 (%2), 任何记录都无法保存. 请让它可写后再登录.")
+                .arg(file.absolutePath(), *reason));
 }
 
 void Connection::exec(const QString& sql)

@@ -23,6 +23,10 @@ public:
     // connection is then used by the calling thread alone.
     void openInBackground();
     bool isOpen() const { return m_db != nullptr; }
+    // Throws DbError with a message that says what is wrong when the file is no ledger of this program
+    // (an empty file opens as a database without tables) or when the file or its folder cannot be
+    // written: the engine would only fail at the first save, with "unable to open database file".
+    void checkLedger();
     const QString& fileName() const { return m_fileName; }
 
     void beginTrans();
