@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::string S(const QString& s)
@@ -63,7 +65,7 @@ protected:
     }
     void typeAccount(const QString& port)
     {
-        typeAccount(QStringLiteral("127.0.0.1"), port, "me@x.cn", kPassword);
+        typeAccount(QStringLiteral("127.0.0.1"), port, u"me@x.cn"_s, kPassword);
     }
     QString stored(const char* code)
     {
@@ -106,12 +108,13 @@ protected:
 TEST_F(MailPageTest, SettingsLoadOnEveryEntryAndSaveUntrimmedWithThePasswordProtected)
 {
     exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"),
-         {QStringLiteral("smtp.x.cn"), "SMTP"});
-    exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"), {QStringLiteral("25"), "PORT"});
+         {QStringLiteral("smtp.x.cn"), u"SMTP"_s});
     exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"),
-         {QStringLiteral("a@x.cn"), "USER"});
+         {QStringLiteral("25"), u"PORT"_s});
     exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"),
-         {QStringLiteral("old pw"), "PWD"});
+         {QStringLiteral("a@x.cn"), u"USER"_s});
+    exec(QStringLiteral("update t_config set cfg_value=? where cfg_code=?"),
+         {QStringLiteral("old pw"), u"PWD"_s});
     open();
     EXPECT_EQ(box("edMailPwd")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(S(box("edSmtp")->text() + u'|' + box("edPort")->text() + u'|' + box("edLoginId")->text() +
@@ -155,11 +158,11 @@ TEST_F(MailPageTest, EveryFailingCheckHasItsOwnBoxAndStopsBothRuns)
         QStringList boxes; // SMTP, port, sending mailbox, password
         QStringList errors;
     } cases[] = {
-        {{"", "", "", ""}, {smtp, port, user, password}},
-        {{" \t", "25", " \r\n", "pw"}, {smtp, user}},
-        {{"h", "abc", "me.x.cn", " "}, {format, password}},
-        {{"h", " ", "me@x.cn", "pw"}, {port}},
-        {{"h", "abc", "@", "pw"}, {}},
+        {{u""_s, u""_s, u""_s, u""_s}, {smtp, port, user, password}},
+        {{u" \t"_s, u"25"_s, u" \r\n"_s, u"pw"_s}, {smtp, user}},
+        {{u"h"_s, u"abc"_s, u"me.x.cn"_s, u" "_s}, {format, password}},
+        {{u"h"_s, u" "_s, u"me@x.cn"_s, u"pw"_s}, {port}},
+        {{u"h"_s, u"abc"_s, u"@"_s, u"pw"_s}, {}},
     };
     addMember(QStringLiteral("张三"), Yuan("-5"), QStringLiteral("zs@y.cn"));
     open();

@@ -96,7 +96,7 @@ TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt
     click("btnSavePwd");
     dialogs.verifyDone();
     EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
-              S(Md5Hex(" 新 pw ")));
+              S(Md5Hex(QStringLiteral(" 新 pw "))));
     EXPECT_EQ(S(edPassword->text()), " 新 pw ") << "the box keeps its text";
 
     EXPECT_TRUE(logsIn(QStringLiteral(" 新 pw ")));
@@ -197,9 +197,9 @@ TEST_F(OtherPageTest, ReasonsAreAddedAsTypedListedOnEntryAndDeletedBySelection)
 
 class FullExportPageTest : public OtherPageTest {
 protected:
-    QString exportPath(const QString& folder) const
+    QString exportPath(const QString& dir) const
     {
-        return ExportFilePath(folder, FullExportFileName(Clock::today()));
+        return ExportFilePath(dir, FullExportFileName(Clock::today()));
     }
     QTemporaryDir folder;
 };

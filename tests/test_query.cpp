@@ -146,8 +146,8 @@ TEST_F(CombinedQueryTest, FilterCombinations)
          }),
          "张三 -20 = -20"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.filters), c.expected) << c.what;
+    for (const auto& testCase : cases)
+        EXPECT_EQ(run(testCase.filters), testCase.expected) << testCase.what;
 }
 
 TEST_F(CombinedQueryTest, AnAmountThatIsNotANumberRunsNothing)

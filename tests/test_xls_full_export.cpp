@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::string S(const QString& s)
@@ -27,15 +29,16 @@ QMap<QString, QString> Sheet(const QStringList& header, const QList<QStringList>
     return values;
 }
 
-const QStringList kDepositHeader = {"t:主键ID",   "t:人员ID",     "t:人员姓名", "t:缴费金额",
-                                    "t:缴费日期", "t:缴费后余额", "t:缴费备注"};
-const QStringList kShareHeader = {"t:主键ID",     "t:消费ID",   "t:人员ID",   "t:消费金额",     "t:消费日期",
-                                  "t:消费后余额", "t:消费事由", "t:消费备注", "t:F_CONSUME_ID", "t:F_FLAG"};
-const QStringList kExpenseHeader = {"t:主键ID",       "t:消费ID",   "t:人员ID列表", "t:人员姓名列表",
-                                    "t:消费总金额",   "t:消费日期", "t:消费事由",   "t:消费备注",
-                                    "t:F_CONSUME_ID", "t:F_FLAG"};
-const QStringList kMemberHeader = {"t:主键ID",   "t:姓名",     "t:账户余额",
-                                   "t:开户日期", "t:邮件地址", "t:关户日期"};
+const QStringList kDepositHeader = {u"t:主键ID"_s,   u"t:人员ID"_s,     u"t:人员姓名"_s, u"t:缴费金额"_s,
+                                    u"t:缴费日期"_s, u"t:缴费后余额"_s, u"t:缴费备注"_s};
+const QStringList kShareHeader = {u"t:主键ID"_s,       u"t:消费ID"_s,     u"t:人员ID"_s,   u"t:消费金额"_s,
+                                  u"t:消费日期"_s,     u"t:消费后余额"_s, u"t:消费事由"_s, u"t:消费备注"_s,
+                                  u"t:F_CONSUME_ID"_s, u"t:F_FLAG"_s};
+const QStringList kExpenseHeader = {
+    u"t:主键ID"_s,   u"t:消费ID"_s,   u"t:人员ID列表"_s, u"t:人员姓名列表"_s, u"t:消费总金额"_s,
+    u"t:消费日期"_s, u"t:消费事由"_s, u"t:消费备注"_s,   u"t:F_CONSUME_ID"_s, u"t:F_FLAG"_s};
+const QStringList kMemberHeader = {u"t:主键ID"_s,   u"t:姓名"_s,     u"t:账户余额"_s,
+                                   u"t:开户日期"_s, u"t:邮件地址"_s, u"t:关户日期"_s};
 
 class FullExportTest : public DbTest {
 protected:
@@ -64,7 +67,7 @@ TEST_F(FullExportTest, AnEmptyLedgerGivesFourSheetsOfHeaders)
     ASSERT_TRUE(exportAll());
     EXPECT_EQ(S(todaysPath()), S(m_dir.filePath(QStringLiteral("Potkit记账(2026_12_16).xls"))));
     const QVector<XlsSheetBack> sheets = ReadXlsBack(todaysPath());
-    ASSERT_EQ(names(sheets), QStringList({"缴费明细表", "消费明细表", "消费表", "成员表"}));
+    ASSERT_EQ(names(sheets), QStringList({u"缴费明细表"_s, u"消费明细表"_s, u"消费表"_s, u"成员表"_s}));
     EXPECT_EQ(sheets[0].values, Sheet(kDepositHeader));
     EXPECT_EQ(sheets[1].values, Sheet(kShareHeader));
     EXPECT_EQ(sheets[2].values, Sheet(kExpenseHeader));
@@ -110,34 +113,38 @@ TEST_F(FullExportTest, EveryRecordInItsTablesOrderWithItsValueTexts)
 
     const QString z = QString::number(zhang), l = QString::number(li), w = QString::number(wang);
     const QVector<XlsSheetBack> sheets = ReadXlsBack(todaysPath());
-    ASSERT_EQ(names(sheets), QStringList({"缴费明细表", "消费明细表", "消费表", "成员表"}));
+    ASSERT_EQ(names(sheets), QStringList({u"缴费明细表"_s, u"消费明细表"_s, u"消费表"_s, u"成员表"_s}));
     EXPECT_EQ(
         sheets[0].values,
-        Sheet(kDepositHeader, {{"n:2", "n:" + z, "t:张三", "n:50", "t:2026/3/8", "n:50"},
-                               {"n:1", "n:" + l, "t:李四", "n:20", "t:2026/3/7 09:04:05", "n:20", "t:备注"},
-                               {"n:3", "n:" + w, "t:王五", "n:1.25", "t:2026/1/2 10:00:00", "n:1.25"}}));
+        Sheet(kDepositHeader,
+              {{u"n:2"_s, u"n:"_s + z, u"t:张三"_s, u"n:50"_s, u"t:2026/3/8"_s, u"n:50"_s},
+               {u"n:1"_s, u"n:"_s + l, u"t:李四"_s, u"n:20"_s, u"t:2026/3/7 09:04:05"_s, u"n:20"_s,
+                u"t:备注"_s},
+               {u"n:3"_s, u"n:"_s + w, u"t:王五"_s, u"n:1.25"_s, u"t:2026/1/2 10:00:00"_s, u"n:1.25"_s}}));
     EXPECT_EQ(sheets[1].values,
-              Sheet(kShareHeader, {{"n:1", "n:5", "n:" + z, "n:39.5", "t:2026/3/9 12:30:00", "n:0",
-                                    "t:reason", "t:午餐", "", "t:2"},
-                                   {"n:3", "n:6", "n:" + z, "n:-39.5", "t:2026/3/9 12:30:00", "n:0",
-                                    "t:reason", "t:冲正", "n:5", "t:1"},
-                                   {"n:2", "n:5", "n:" + l, "n:39.5", "t:2026/3/9 12:30:00", "n:0",
-                                    "t:reason", "t:午餐", "", "t:2"},
-                                   {"n:4", "n:6", "n:" + l, "n:-39.5", "t:2026/3/9 12:30:00", "n:0",
-                                    "t:reason", "t:冲正", "n:5", "t:1"},
-                                   {"n:5", "n:7", "n:" + w, "n:3", "t:2026/1/1 08:00:00", "n:0", "t:reason",
-                                    "", "", "t:0"}}));
+              Sheet(kShareHeader, {{u"n:1"_s, u"n:5"_s, u"n:"_s + z, u"n:39.5"_s, u"t:2026/3/9 12:30:00"_s,
+                                    u"n:0"_s, u"t:reason"_s, u"t:午餐"_s, u""_s, u"t:2"_s},
+                                   {u"n:3"_s, u"n:6"_s, u"n:"_s + z, u"n:-39.5"_s, u"t:2026/3/9 12:30:00"_s,
+                                    u"n:0"_s, u"t:reason"_s, u"t:冲正"_s, u"n:5"_s, u"t:1"_s},
+                                   {u"n:2"_s, u"n:5"_s, u"n:"_s + l, u"n:39.5"_s, u"t:2026/3/9 12:30:00"_s,
+                                    u"n:0"_s, u"t:reason"_s, u"t:午餐"_s, u""_s, u"t:2"_s},
+                                   {u"n:4"_s, u"n:6"_s, u"n:"_s + l, u"n:-39.5"_s, u"t:2026/3/9 12:30:00"_s,
+                                    u"n:0"_s, u"t:reason"_s, u"t:冲正"_s, u"n:5"_s, u"t:1"_s},
+                                   {u"n:5"_s, u"n:7"_s, u"n:"_s + w, u"n:3"_s, u"t:2026/1/1 08:00:00"_s,
+                                    u"n:0"_s, u"t:reason"_s, u""_s, u""_s, u"t:0"_s}}));
     const QString both = z + u',' + l;
-    EXPECT_EQ(sheets[2].values,
-              Sheet(kExpenseHeader, {{"n:3", "n:7", "t:" + w, "t:王五", "n:3", "t:2026/1/1 08:00:00",
-                                      "t:reason", "", "", "t:0"},
-                                     {"n:1", "n:5", "t:" + both, "t:张三,李四", "n:79", "t:2026/3/9 12:30:00",
-                                      "t:reason", "t:午餐", "", "t:2"},
-                                     {"n:2", "n:6", "t:" + both, "t:张三,李四", "n:-79",
-                                      "t:2026/3/9 12:30:00", "t:reason", "t:冲正", "n:5", "t:1"}}));
+    EXPECT_EQ(
+        sheets[2].values,
+        Sheet(kExpenseHeader, {{u"n:3"_s, u"n:7"_s, u"t:"_s + w, u"t:王五"_s, u"n:3"_s,
+                                u"t:2026/1/1 08:00:00"_s, u"t:reason"_s, u""_s, u""_s, u"t:0"_s},
+                               {u"n:1"_s, u"n:5"_s, u"t:"_s + both, u"t:张三,李四"_s, u"n:79"_s,
+                                u"t:2026/3/9 12:30:00"_s, u"t:reason"_s, u"t:午餐"_s, u""_s, u"t:2"_s},
+                               {u"n:2"_s, u"n:6"_s, u"t:"_s + both, u"t:张三,李四"_s, u"n:-79"_s,
+                                u"t:2026/3/9 12:30:00"_s, u"t:reason"_s, u"t:冲正"_s, u"n:5"_s, u"t:1"_s}}));
     EXPECT_EQ(sheets[3].values,
-              Sheet(kMemberHeader, {{"n:" + z, "t:张三", "n:10.5", "t:2026/1/1", "t:z@example.com"},
-                                    {"n:" + l, "t:李四", "n:-33.3333", "t:2026/1/1", "", "t:2026/6/1"}}));
+              Sheet(kMemberHeader,
+                    {{u"n:"_s + z, u"t:张三"_s, u"n:10.5"_s, u"t:2026/1/1"_s, u"t:z@example.com"_s},
+                     {u"n:"_s + l, u"t:李四"_s, u"n:-33.3333"_s, u"t:2026/1/1"_s, u""_s, u"t:2026/6/1"_s}}));
 }
 
 TEST_F(FullExportTest, ATableLongerThanASheetContinuesOnTheNextSheets)
@@ -153,16 +160,16 @@ TEST_F(FullExportTest, ATableLongerThanASheetContinuesOnTheNextSheets)
     // Five rows a sheet: the header in row 2 and three records.
     ASSERT_TRUE(exportAll({}, 5));
     const QVector<XlsSheetBack> sheets = ReadXlsBack(todaysPath());
-    ASSERT_EQ(names(sheets),
-              QStringList({"缴费明细表", "缴费明细表(2)", "缴费明细表(3)", "消费明细表", "消费表", "成员表"}))
+    ASSERT_EQ(names(sheets), QStringList({u"缴费明细表"_s, u"缴费明细表(2)"_s, u"缴费明细表(3)"_s,
+                                          u"消费明细表"_s, u"消费表"_s, u"成员表"_s}))
         << "three shares and three members fill their sheets exactly and need no second one";
     const auto deposit = [&](int id) {
-        return QStringList{"n:" + QString::number(id),
-                           "n:" + QString::number(a),
-                           "t:甲",
-                           "n:1",
+        return QStringList{u"n:"_s + QString::number(id),
+                           u"n:"_s + QString::number(a),
+                           u"t:甲"_s,
+                           u"n:1"_s,
                            QStringLiteral("t:2026/1/%1").arg(id),
-                           "n:0"};
+                           u"n:0"_s};
     };
     EXPECT_EQ(sheets[0].values, Sheet(kDepositHeader, {deposit(1), deposit(2), deposit(3)}));
     EXPECT_EQ(sheets[1].values, Sheet(kDepositHeader, {deposit(4), deposit(5), deposit(6)}));

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::string S(const QString& s)
@@ -118,14 +120,15 @@ TEST_F(StatementExportTest, ListsTheMembersRowsOfThePeriodAndTheBalanceNow)
     const XlsSheetBack sheet = exportStatement(id, name, kFirst, kLast);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("张_三(2026-12-01到2026-12-10).xls"))));
     EXPECT_EQ(S(sheet.name), "［张_三］费用详单(2026-12-01到2026-12-10") << "fitted to 31 characters";
-    expectSheet(sheet,
-                ExpectedStatement(QStringLiteral("[张/三]费用详单(2026-12-01到2026-12-10)"),
-                                  {{"n:1", "t:2026-12-01", "n:100", "n:100", "t:首存"},
-                                   {"n:2", "t:2026-12-10", "n:50.25", "n:30.25"}},
-                                  {{"n:1", "t:2026-12-02", "n:20", "n:0", "t:reason"},
-                                   {"n:2", "t:2026-12-03", "n:33.3333", "n:-3.3333", "t:reason", "t:午餐"},
-                                   {"n:3", "t:2026-12-03", "n:-33.3333", "n:0", "t:reason", "t:冲正"}},
-                                  QStringLiteral("当前余额:-12.5")));
+    expectSheet(
+        sheet, ExpectedStatement(
+                   QStringLiteral("[张/三]费用详单(2026-12-01到2026-12-10)"),
+                   {{u"n:1"_s, u"t:2026-12-01"_s, u"n:100"_s, u"n:100"_s, u"t:首存"_s},
+                    {u"n:2"_s, u"t:2026-12-10"_s, u"n:50.25"_s, u"n:30.25"_s}},
+                   {{u"n:1"_s, u"t:2026-12-02"_s, u"n:20"_s, u"n:0"_s, u"t:reason"_s},
+                    {u"n:2"_s, u"t:2026-12-03"_s, u"n:33.3333"_s, u"n:-3.3333"_s, u"t:reason"_s, u"t:午餐"_s},
+                    {u"n:3"_s, u"t:2026-12-03"_s, u"n:-33.3333"_s, u"n:0"_s, u"t:reason"_s, u"t:冲正"_s}},
+                   QStringLiteral("当前余额:-12.5")));
 }
 
 TEST_F(StatementExportTest, EmptyListsKeepTheirBandsHeadersAndTheEmptyRow)

@@ -77,15 +77,15 @@ void TOtherPage::build()
     passwordLayout->addWidget(btnSavePwd);
     left->addWidget(password);
 
-    auto* data = new QGroupBox(QStringLiteral("数据管理"), this);
-    auto* dataLayout = new QHBoxLayout(data);
-    btnClearData = MakeButton(QStringLiteral("btnClearData"), QStringLiteral("数据清理"), data);
-    btnExportAllData = MakeButton(QStringLiteral("btnExportAllData"), QStringLiteral("导出Excel"), data);
+    auto* dataBox = new QGroupBox(QStringLiteral("数据管理"), this);
+    auto* dataLayout = new QHBoxLayout(dataBox);
+    btnClearData = MakeButton(QStringLiteral("btnClearData"), QStringLiteral("数据清理"), dataBox);
+    btnExportAllData = MakeButton(QStringLiteral("btnExportAllData"), QStringLiteral("导出Excel"), dataBox);
     btnExportAllData->setFixedSize(75, 25);
     dataLayout->addWidget(btnClearData);
     dataLayout->addWidget(btnExportAllData);
     dataLayout->addStretch();
-    left->addWidget(data);
+    left->addWidget(dataBox);
 
     auto* reasons = new QGroupBox(QStringLiteral("消费事由"), this);
     auto* reasonLayout = new QGridLayout(reasons);
