@@ -224,6 +224,12 @@ TEST_F(GeneratorTest, TheProgramReportsAFailureInOneLineAndLeavesNoFile)
     };
     int number = 0;
     for (const auto& c : cases) {
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer reserves terabytes of address space for its shadow memory as the program
+        // starts: under an address-space limit it cannot start at all.
+        if (c.resource == RLIMIT_AS)
+            continue;
+#endif
         SCOPED_TRACE(c.name);
         const QString folder = m_dir.filePath(QString::number(++number));
         ASSERT_TRUE(QDir().mkpath(folder));
