@@ -9,8 +9,8 @@
 // not set; 1 is the full ten years and takes minutes).
 #include "LedgerGenerator.h"
 #include "admin/Reasons.h"
-#include "app/DBGrid.h"
-#include "app/uStats.h"
+#include "app/controls/DBGrid.h"
+#include "app/stats/StatisticsWindow.h"
 #include "common/Text.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
@@ -727,7 +727,7 @@ void StatsWindow(benchmark::State& state)
 {
     OpenConnection db;
     CompareWithItsStatements(state, db, [&] {
-        TfrmStats window(db);
+        StatisticsWindow window(db);
         window.show();
         window.refreshCurrentTab();
         benchmark::DoNotOptimize(window.grab());
