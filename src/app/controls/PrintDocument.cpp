@@ -1,0 +1,288 @@
+#include "app/controls/PrintDocument.h"
+
+#include "app/controls/Dialogs.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr qreal kBodyPoints = 8.5;
+constexpr qreal kHeadingPoints = 15;
+constexpr qreal kLinePoints = 10;
+constexpr qreal kFooterPoints = 8;
+constexpr int kWrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+// The device's pixels per typographic point.
+qreal PixelsPerPoint(const QPaintDevice& device)
+{
+    return device.logicalDpiY() / 72.0;
+}
+
+qreal TextHeight(const QFont& font, const QPaintDevice& device, qreal width, int flags, const QString& text)
+{
+    const QFontMetricsF metrics(font, &device);
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9), flags | kWrap,
+                                               text.isEmpty() ? QStringLiteral(" ") : text);
+    return std::max(bounds.height(), metrics.height());
+}
+
+} // namespace
+
+QFont PrintFont(qreal pointSize, bool bold)
+{
+    QFont font(QStringLiteral("AR PL UMing CN"));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+struct PrintDocument::Placed {
+    qsizetype block = 0;
+    qsizetype row = -1; // of a table: its header row when -1
+    QRectF rect;
+};
+
+struct PrintDocument::Layout {
+    QVector<QVector<Placed>> pages;
+    qreal padding = 0;
+    QRectF footer;
+};
+
+PrintDocument::PrintDocument(QPageLayout::Orientation orientation) : m_orientation(orientation) {}
+
+void PrintDocument::addHeading(const QString& text)
+{
+    m_blocks.append(Text{text, PrintFont(kHeadingPoints, true), Qt::AlignHCenter});
+}
+
+void PrintDocument::addLine(const QString& text, bool bold)
+{
+    m_blocks.append(Text{text, PrintFont(kLinePoints, bold), Qt::AlignLeft});
+}
+
+void PrintDocument::addTable(QVector<PrintColumn> columns, QVector<PrintRow> rows)
+{
+    m_blocks.append(Table{std::move(columns), std::move(rows)});
+}
+
+void PrintDocument::addChart(std::function<void(QPainter&, const QRectF&)> paint, qreal heightShare)
+{
+    m_blocks.append(Chart{std::move(paint), heightShare});
+}
+
+QPageLayout PrintDocument::pageLayout() const
+{
+    return QPageLayout(QPageSize(QPageSize::A4), m_orientation, QMarginsF(15, 12, 15, 12),
+                       QPageLayout::Millimeter);
+}
+
+namespace {
+
+// The left edges of a table's columns and its right edge, over the width.
+QVector<qreal> ColumnEdges(const QVector<PrintColumn>& columns, qreal width)
+{
+    const qreal weights = std::accumulate(columns.begin(), columns.end(), 0.0,
+                                          [](qreal sum, const PrintColumn& c) { return sum + c.weight; });
+    QVector<qreal> edges{0};
+    for (const PrintColumn& column : columns)
+        edges.append(edges.back() + width * column.weight / weights);
+    return edges;
+}
+
+} // namespace
+
+PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice& device) const
+{
+    device.setPageLayout(pageLayout());
+    const qreal pt = PixelsPerPoint(device);
+    const qreal width = device.width();
+    const QFont footerFont = PrintFont(kFooterPoints);
+    const qreal footerHeight = QFontMetricsF(footerFont, &device).height() + 6 * pt;
+    const qreal bottom = device.height() - footerHeight;
+
+    Layout layout;
+    layout.padding = 2 * pt;
+    layout.footer = QRectF(0, bottom, width, footerHeight);
+    layout.pages.append(QVector<Placed>());
+    qreal y = 0;
+    auto place = [&](qsizetype block, qsizetype row, qreal height) {
+        if (y + height > bottom && !layout.pages.back().isEmpty()) {
+            layout.pages.append(QVector<Placed>());
+            y = 0;
+        }
+        layout.pages.back().append({block, row, QRectF(0, y, width, height)});
+        y += height;
+    };
+
+    for (qsizetype b = 0; b < m_blocks.size(); ++b) {
+        const Block& block = m_blocks[b];
+        if (const auto* text = std::get_if<Text>(&block)) {
+            place(b, -1, TextHeight(text->font, device, width, text->align, text->text) + 3 * pt);
+        } else if (const auto* chart = std::get_if<Chart>(&block)) {
+            place(b, -1, bottom * chart->heightShare);
+            y += 4 * pt;
+        } else {
+            const Table& table = std::get<Table>(block);
+            const QVector<qreal> edges = ColumnEdges(table.columns, width);
+            auto rowHeight = [&](const QStringList& cells, const QFont& font) {
+                qreal height = 0;
+                for (qsizetype c = 0; c < table.columns.size(); ++c)
+                    height = std::max(height,
+                                      TextHeight(font, device, edges[c + 1] - edges[c] - 2 * layout.padding,
+                                                 table.columns[c].align, cells.value(c)));
+                return height + 2 * layout.padding;
+            };
+            QStringList titles;
+            for (const PrintColumn& column : table.columns)
+                titles << column.title;
+            const qreal headerHeight = rowHeight(titles, PrintFont(kBodyPoints, true));
+            const QFont bodyFont = PrintFont(kBodyPoints);
+            const QFont boldFont = PrintFont(kBodyPoints, true);
+            for (qsizetype r = 0; r < table.rows.size() || r == 0; ++r) {
+                const qreal height =
+                    r < table.rows.size()
+                        ? rowHeight(table.rows[r].cells, table.rows[r].bold ? boldFont : bodyFont)
+                        : 0;
+                // The header goes with the first row, and again at the top of every further page.
+                if (r == 0 || y + height > bottom) {
+                    if (y + headerHeight + height > bottom && !layout.pages.back().isEmpty()) {
+                        layout.pages.append(QVector<Placed>());
+                        y = 0;
+                    }
+                    place(b, -1, headerHeight);
+                }
+                if (r < table.rows.size())
+                    place(b, r, height);
+            }
+            y += 4 * pt;
+        }
+    }
+    return layout;
+}
+
+int PrintDocument::pageCount(QPagedPaintDevice& device) const
+{
+    return static_cast<int>(layOut(device).pages.size());
+}
+
+bool PrintDocument::paint(QPagedPaintDevice& device, Progress* progress) const
+{
+    const Layout layout = layOut(device);
+    const int pages = static_cast<int>(layout.pages.size());
+    if (progress)
+        progress->setMaximum(pages);
+    const qreal pt = PixelsPerPoint(device);
+    const qreal pad = layout.padding;
+    QPainter painter(&device);
+    const QPen rule(QColor(90, 90, 90), 0.5 * pt);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        for (const Placed& placed : layout.pages[page]) {
+            const Block& block = m_blocks[placed.block];
+            if (const auto* text = std::get_if<Text>(&block)) {
+                painter.setFont(text->font);
+                painter.setPen(Qt::black);
+                painter.drawText(placed.rect, static_cast<int>(text->align) | Qt::AlignTop | kWrap,
+                                 text->text);
+            } else if (const auto* chart = std::get_if<Chart>(&block)) {
+                painter.save();
+                chart->paint(painter, placed.rect);
+                painter.restore();
+            } else {
+                const Table& table = std::get<Table>(block);
+                const QVector<qreal> edges = ColumnEdges(table.columns, placed.rect.width());
+                const bool header = placed.row < 0;
+                const PrintRow* row = header ? nullptr : &table.rows[placed.row];
+                painter.setFont(PrintFont(kBodyPoints, header || row->bold));
+                for (qsizetype c = 0; c < table.columns.size(); ++c) {
+                    const QRectF cell(edges[c], placed.rect.top(), edges[c + 1] - edges[c],
+                                      placed.rect.height());
+                    painter.setPen(rule);
+                    painter.setBrush(header ? QBrush(QColor(232, 232, 232)) : QBrush(Qt::NoBrush));
+                    painter.drawRect(cell);
+                    painter.setPen(header ? QColor(Qt::black) : row->colour);
+                    const Qt::Alignment align = header ? Qt::AlignHCenter : table.columns[c].align;
+                    painter.drawText(cell.adjusted(pad, pad, -pad, -pad),
+                                     static_cast<int>(align) | Qt::AlignVCenter | kWrap,
+                                     header ? table.columns[c].title : row->cells.value(c));
+                }
+            }
+        }
+        painter.setFont(PrintFont(kFooterPoints));
+        painter.setPen(Qt::black);
+        painter.drawText(layout.footer, Qt::AlignHCenter | Qt::AlignBottom,
+                         QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(pages));
+        if (progress) {
+            progress->setValue(page + 1);
+            if (progress->wasCanceled() && page + 1 < pages)
+                return false;
+        }
+    }
+    return true;
+}
+
+void PreviewDocument(const PrintDocument& document, const QString& progressLabel, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(document.pageLayout());
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("dlgPrintPreview"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        const std::unique_ptr<Progress> progress = Dialogs::progress(progressLabel, 1);
+        document.paint(*target, progress.get());
+    });
+    Dialogs::execModal(dialog);
+}
+
+namespace {
+
+struct PdfOutcome {
+    bool written = false;
+    QString error;
+};
+
+PdfOutcome WritePdf(const PrintDocument& document, const QString& path, const QString& title)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString()};
+    bool complete = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Potkit"));
+        writer.setResolution(600);
+        const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在生成PDF..."), 1);
+        complete = document.paint(writer, progress.get());
+    }
+    if (!complete) {
+        file.cancelWriting();
+        return {};
+    }
+    if (!file.commit())
+        return {false, file.errorString()};
+    return {true, {}};
+}
+
+} // namespace
+
+void SavePdf(const PrintDocument& document, const QString& path, const QString& title)
+{
+    const PdfOutcome outcome = WritePdf(document, path, title);
+    if (!outcome.error.isEmpty())
+        Dialogs::error(outcome.error);
+    else if (outcome.written)
+        Dialogs::information(QStringLiteral("导出PDF成功：") + QDir::toNativeSeparators(path));
+}
