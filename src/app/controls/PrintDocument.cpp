@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,7 +14,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -47,6 +47,58 @@ QFont PrintFont(qreal pointSize, bool bold)
     return font;
 }
 
+namespace {
+
+// Where a table's columns lie and how large its text is.
+struct TableGeometry {
+    QVector<qreal> edges; // the left edge of each column, then the right edge of the last
+    qreal points = kBodyPoints;
+};
+
+// A column that does not wrap is as wide as its widest text, its title included; the rest of the width
+// goes to the wrapping columns by weight (to every column when none wraps). When the columns that do
+// not wrap are wider than the page, the table's text is made smaller until they fit.
+TableGeometry Fit(const QVector<PrintColumn>& columns, const QVector<PrintRow>& rows,
+                  const QPaintDevice& device, qreal width, qreal padding)
+{
+    TableGeometry geometry;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QFontMetricsF body(PrintFont(geometry.points), &device);
+        const QFontMetricsF bold(PrintFont(geometry.points, true), &device);
+        QVector<qreal> natural(columns.size(), 0);
+        qreal fixed = 0;
+        qreal wrapping = 0;
+        qreal all = 0;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            all += columns[c].weight;
+            if (columns[c].wraps) {
+                wrapping += columns[c].weight;
+                continue;
+            }
+            qreal widest = bold.horizontalAdvance(columns[c].title);
+            for (const PrintRow& row : rows)
+                widest = std::max(widest, (row.bold ? bold : body).horizontalAdvance(row.cells.value(c)));
+            natural[c] = widest + 2 * padding + 1;
+            fixed += natural[c];
+        }
+        if (fixed > width && pass == 0) {
+            geometry.points *= 0.98 * width / fixed;
+            continue;
+        }
+        const qreal rest = std::max<qreal>(0, width - fixed);
+        geometry.edges = {0};
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const qreal share = wrapping > 0 ? (columns[c].wraps ? columns[c].weight / wrapping : 0)
+                                             : columns[c].weight / all;
+            geometry.edges.append(geometry.edges.back() + natural[c] + rest * share);
+        }
+        break;
+    }
+    return geometry;
+}
+
+} // namespace
+
 struct PrintDocument::Placed {
     qsizetype block = 0;
     qsizetype row = -1; // of a table: its header row when -1
@@ -55,6 +107,7 @@ struct PrintDocument::Placed {
 
 struct PrintDocument::Layout {
     QVector<QVector<Placed>> pages;
+    QHash<qsizetype, TableGeometry> tables; // by block
     qreal padding = 0;
     QRectF footer;
 };
@@ -86,21 +139,6 @@ QPageLayout PrintDocument::pageLayout() const
     return QPageLayout(QPageSize(QPageSize::A4), m_orientation, QMarginsF(15, 12, 15, 12),
                        QPageLayout::Millimeter);
 }
-
-namespace {
-
-// The left edges of a table's columns and its right edge, over the width.
-QVector<qreal> ColumnEdges(const QVector<PrintColumn>& columns, qreal width)
-{
-    const qreal weights = std::accumulate(columns.begin(), columns.end(), 0.0,
-                                          [](qreal sum, const PrintColumn& c) { return sum + c.weight; });
-    QVector<qreal> edges{0};
-    for (const PrintColumn& column : columns)
-        edges.append(edges.back() + width * column.weight / weights);
-    return edges;
-}
-
-} // namespace
 
 PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice& device) const
 {
@@ -134,21 +172,25 @@ PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice& device) const
             y += 4 * pt;
         } else {
             const Table& table = std::get<Table>(block);
-            const QVector<qreal> edges = ColumnEdges(table.columns, width);
+            const TableGeometry geometry = Fit(table.columns, table.rows, device, width, layout.padding);
+            layout.tables.insert(b, geometry);
+            const QVector<qreal>& edges = geometry.edges;
+            const QFont bodyFont = PrintFont(geometry.points);
+            const QFont boldFont = PrintFont(geometry.points, true);
+            const qreal lineHeight = QFontMetricsF(boldFont, &device).height();
             auto rowHeight = [&](const QStringList& cells, const QFont& font) {
-                qreal height = 0;
+                qreal height = lineHeight;
                 for (qsizetype c = 0; c < table.columns.size(); ++c)
-                    height = std::max(height,
-                                      TextHeight(font, device, edges[c + 1] - edges[c] - 2 * layout.padding,
-                                                 table.columns[c].align, cells.value(c)));
+                    if (table.columns[c].wraps)
+                        height = std::max(height, TextHeight(font, device,
+                                                             edges[c + 1] - edges[c] - 2 * layout.padding,
+                                                             table.columns[c].align, cells.value(c)));
                 return height + 2 * layout.padding;
             };
             QStringList titles;
             for (const PrintColumn& column : table.columns)
                 titles << column.title;
-            const qreal headerHeight = rowHeight(titles, PrintFont(kBodyPoints, true));
-            const QFont bodyFont = PrintFont(kBodyPoints);
-            const QFont boldFont = PrintFont(kBodyPoints, true);
+            const qreal headerHeight = rowHeight(titles, boldFont);
             for (qsizetype r = 0; r < table.rows.size() || r == 0; ++r) {
                 const qreal height =
                     r < table.rows.size()
@@ -169,11 +211,6 @@ PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice& device) const
         }
     }
     return layout;
-}
-
-int PrintDocument::pageCount(QPagedPaintDevice& device) const
-{
-    return static_cast<int>(layOut(device).pages.size());
 }
 
 bool PrintDocument::paint(QPagedPaintDevice& device, Progress* progress) const
@@ -202,10 +239,11 @@ bool PrintDocument::paint(QPagedPaintDevice& device, Progress* progress) const
                 painter.restore();
             } else {
                 const Table& table = std::get<Table>(block);
-                const QVector<qreal> edges = ColumnEdges(table.columns, placed.rect.width());
+                const TableGeometry& geometry = layout.tables[placed.block];
+                const QVector<qreal>& edges = geometry.edges;
                 const bool header = placed.row < 0;
                 const PrintRow* row = header ? nullptr : &table.rows[placed.row];
-                painter.setFont(PrintFont(kBodyPoints, header || row->bold));
+                painter.setFont(PrintFont(geometry.points, header || row->bold));
                 for (qsizetype c = 0; c < table.columns.size(); ++c) {
                     const QRectF cell(edges[c], placed.rect.top(), edges[c + 1] - edges[c],
                                       placed.rect.height());
@@ -214,8 +252,9 @@ bool PrintDocument::paint(QPagedPaintDevice& device, Progress* progress) const
                     painter.drawRect(cell);
                     painter.setPen(header ? QColor(Qt::black) : row->colour);
                     const Qt::Alignment align = header ? Qt::AlignHCenter : table.columns[c].align;
+                    const int wrap = table.columns[c].wraps ? kWrap : int(Qt::TextSingleLine);
                     painter.drawText(cell.adjusted(pad, pad, -pad, -pad),
-                                     static_cast<int>(align) | Qt::AlignVCenter | kWrap,
+                                     static_cast<int>(align) | Qt::AlignVCenter | wrap,
                                      header ? table.columns[c].title : row->cells.value(c));
                 }
             }

@@ -24,6 +24,8 @@ struct PrintColumn {
     QString title;
     qreal weight = 1; // the column's share of the table's width
     Qt::Alignment align = Qt::AlignLeft;
+    // A column that wraps its texts onto further lines; one that does not is as wide as its widest text.
+    bool wraps = true;
 };
 
 struct PrintRow {
@@ -46,8 +48,6 @@ public:
     void addChart(std::function<void(QPainter&, const QRectF&)> paint, qreal heightShare);
 
     QPageLayout pageLayout() const;
-    // How many pages the document takes on the device, whose page layout it sets.
-    int pageCount(QPagedPaintDevice& device) const;
     // Paints every page on the device, whose page layout it sets. The progress, when given, counts the
     // pages; false when Cancel stopped it before the last page.
     bool paint(QPagedPaintDevice& device, Progress* progress) const;

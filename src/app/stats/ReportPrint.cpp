@@ -55,7 +55,7 @@ void AddChart(PrintDocument& document, QChart* chart, qreal heightShare)
 
 PrintColumn MoneyColumn(const QString& title)
 {
-    return {title, 1, Qt::AlignRight};
+    return {title, 1, Qt::AlignRight, false};
 }
 
 QString StatusText(MemberPeriod::Status status)
@@ -85,7 +85,7 @@ void AddPotTable(PrintDocument& document, const QVector<MonthFlow>& flows)
                   flows.isEmpty() ? QString() : FormatGridMoney(flows.last().balance)},
                  Qt::black,
                  true});
-    document.addTable({{QStringLiteral("月份"), 1, Qt::AlignLeft},
+    document.addTable({{QStringLiteral("月份"), 1, Qt::AlignLeft, false},
                        MoneyColumn(kDepositsTitle),
                        MoneyColumn(kSharesTitle),
                        MoneyColumn(kBalanceTitle)},
@@ -94,7 +94,7 @@ void AddPotTable(PrintDocument& document, const QVector<MonthFlow>& flows)
 
 void AddReasonTable(PrintDocument& document, const SpendingByReason& spending)
 {
-    QVector<PrintColumn> columns{{QStringLiteral("月份"), 1, Qt::AlignLeft}};
+    QVector<PrintColumn> columns{{QStringLiteral("月份"), 1, Qt::AlignLeft, false}};
     for (const ReasonSpending& reason : spending.reasons)
         columns.append(MoneyColumn(reason.reason));
     columns.append(MoneyColumn(kTotal));
