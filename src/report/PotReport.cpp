@@ -1,6 +1,5 @@
 #include "PotReport.h"
 
-#include "common/Text.h"
 #include "store/Query.h"
 
 #include <QHash>
@@ -10,26 +9,32 @@
 
 namespace {
 
-struct Sums {
-    Money before;
-    Money inside;
-    qint64 rowsInside = 0;
-};
+using SumsById = QHash<qint64, MemberSums>;
 
-// Per member id, the sum of AMOUNT before the period and within it.
-QHash<qint64, Sums> SumsByMember(Connection& connection, const QString& table, const QString& member,
-                                 const QString& date, const QString& start, const QString& end)
+void AddInto(SumsById& into, const SumsById& from)
 {
-    Query query(connection);
-    query.open(QStringLiteral("select %1 as member, sum(case when %2<? then AMOUNT else 0 end) as before, "
-                              "sum(case when %2>=? then AMOUNT else 0 end) as inside, "
-                              "sum(%2>=?) as rows from %3 where %2<? group by %1")
-                   .arg(member, date, table),
-               {start, start, start, end});
-    QHash<qint64, Sums> sums;
-    for (int row = 0; row < query.recordCount(); ++row)
-        sums.insert(query.intAt(row, 0), {query.moneyAt(row, 1), query.moneyAt(row, 2), query.intAt(row, 3)});
-    return sums;
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        MemberSums& sums = into[it.key()];
+        sums.amount += it->amount;
+        sums.rows += it->rows;
+    }
+}
+
+// Adds the reasons of a part of the period, whose first month is the period's month `offset`.
+void AddInto(QVector<ReasonSpending>& into, const QVector<ReasonSpending>& part, qsizetype offset,
+             qsizetype months)
+{
+    for (const ReasonSpending& reason : part) {
+        auto found = std::find_if(into.begin(), into.end(),
+                                  [&](const ReasonSpending& r) { return r.reason == reason.reason; });
+        if (found == into.end()) {
+            into.append({reason.reason, QVector<Money>(months), Money()});
+            found = into.end() - 1;
+        }
+        for (qsizetype m = 0; m < reason.perMonth.size(); ++m)
+            found->perMonth[offset + m] += reason.perMonth[m];
+        found->total += reason.total;
+    }
 }
 
 // A deleted member's name as its latest deposit recorded it, or its number.
@@ -42,50 +47,44 @@ QString DeletedName(Connection& connection, qint64 id)
     return query.isEmpty() ? QStringLiteral("#%1").arg(id) : query.fieldText(QStringLiteral("PERSION_NAME"));
 }
 
-QVector<MemberPeriod> MemberTable(Connection& connection, const StatsPeriod& period)
+struct MemberRows {
+    SumsById depositsBefore;
+    SumsById sharesBefore;
+    SumsById deposits;
+    SumsById shares;
+};
+
+QVector<MemberPeriod> MemberTable(Connection& connection, const MemberRows& rows)
 {
-    const QVector<QDate> months = period.months();
-    if (months.isEmpty())
-        return {};
-    const QString start = DbDateText(months.first());
-    const QString end = DbDateText(months.last().addMonths(1));
-    const QHash<qint64, Sums> deposits =
-        SumsByMember(connection, QStringLiteral("t_deposit"), QStringLiteral("PERSION_ID"),
-                     QStringLiteral("DEP_DATE"), start, end);
-    const QHash<qint64, Sums> shares =
-        SumsByMember(connection, QStringLiteral("t_consume"), QStringLiteral("PERSON_ID"),
-                     QStringLiteral("CON_DATE"), start, end);
-    auto fill = [&](MemberPeriod& member) {
-        const Sums d = deposits.value(member.id);
-        const Sums s = shares.value(member.id);
-        member.opening = d.before - s.before;
-        member.deposits = d.inside;
-        member.shares = s.inside;
+    auto fill = [&](qint64 id, const QString& name, MemberPeriod::Status status) {
+        MemberPeriod member;
+        member.id = id;
+        member.name = name;
+        member.status = status;
+        member.opening =
+            rows.depositsBefore.value(member.id).amount - rows.sharesBefore.value(member.id).amount;
+        member.deposits = rows.deposits.value(member.id).amount;
+        member.shares = rows.shares.value(member.id).amount;
         member.closing = member.opening + member.deposits - member.shares;
+        return member;
     };
 
     QVector<MemberPeriod> table;
     QSet<qint64> listed;
     for (const StatsMember& member : AllMembersForStats(connection)) {
-        MemberPeriod row{
-            member.id, member.name, member.suspended ? MemberPeriod::Suspended : MemberPeriod::Active, {}, {},
-            {},        {}};
-        fill(row);
-        table.append(row);
+        table.append(
+            fill(member.id, member.name, member.suspended ? MemberPeriod::Suspended : MemberPeriod::Active));
         listed.insert(member.id);
     }
     QList<qint64> gone;
-    for (const QHash<qint64, Sums>* sums : {&deposits, &shares})
+    for (const SumsById* sums : {&rows.depositsBefore, &rows.sharesBefore, &rows.deposits, &rows.shares})
         for (auto it = sums->begin(); it != sums->end(); ++it)
             if (!listed.contains(it.key()) && !gone.contains(it.key()))
                 gone.append(it.key());
     std::sort(gone.begin(), gone.end());
     for (qint64 id : std::as_const(gone)) {
-        MemberPeriod row{id, {}, MemberPeriod::Deleted, {}, {}, {}, {}};
-        fill(row);
-        const bool counts =
-            !row.opening.isZero() || deposits.value(id).rowsInside > 0 || shares.value(id).rowsInside > 0;
-        if (!counts)
+        MemberPeriod row = fill(id, {}, MemberPeriod::Deleted);
+        if (row.opening.isZero() && rows.deposits.value(id).rows == 0 && rows.shares.value(id).rows == 0)
             continue;
         row.name = DeletedName(connection, id);
         table.append(row);
@@ -93,27 +92,65 @@ QVector<MemberPeriod> MemberTable(Connection& connection, const StatsPeriod& per
     return table;
 }
 
+// The period in runs of at most twelve months.
+QVector<StatsPeriod> Parts(const QVector<QDate>& months)
+{
+    QVector<StatsPeriod> parts;
+    for (qsizetype i = 0; i < months.size(); i += 12)
+        parts.append({months[i], months[std::min(i + 11, months.size() - 1)]});
+    return parts;
+}
+
 } // namespace
 
 PotReportRun ComputePotReport(Connection& connection, const StatsPeriod& period,
-                              const std::function<bool(int done)>& step)
+                              const std::function<bool(int done, int total)>& step)
 {
     PotReportRun run;
-    run.report.period = period;
-    run.report.pot = PotByMonth(connection, period);
-    if (!step(1))
-        return run;
-    run.report.reasons = SpendingPerReason(connection, period);
-    if (!step(2))
-        return run;
-    run.report.members = MemberTable(connection, period);
-    for (const MemberPeriod& member : std::as_const(run.report.members)) {
-        run.report.total.opening += member.opening;
-        run.report.total.deposits += member.deposits;
-        run.report.total.shares += member.shares;
-        run.report.total.closing += member.closing;
+    PotReport& report = run.report;
+    report.period = period;
+    const QVector<QDate> months = period.months();
+    const QVector<StatsPeriod> parts = Parts(months);
+    const int total = 1 + 3 * static_cast<int>(parts.size());
+    int done = 0;
+    auto next = [&] { return step(++done, total); };
+
+    MemberRows rows;
+    Money balance;
+    if (!months.isEmpty()) {
+        balance = PotBalanceBefore(connection, months.first());
+        rows.depositsBefore = DepositsByMember(connection, {}, months.first());
+        rows.sharesBefore = SharesByMember(connection, {}, months.first());
     }
-    run.complete = step(kPotReportSteps);
+    if (!next())
+        return run;
+    QVector<ReasonSpending> reasons;
+    qsizetype offset = 0;
+    for (const StatsPeriod& part : parts) {
+        const QVector<MonthFlow> flows = PotByMonthFrom(connection, part, balance);
+        report.pot += flows;
+        balance = flows.last().balance;
+        if (!next())
+            return run;
+        AddInto(reasons, SharesPerReason(connection, part), offset, months.size());
+        offset += flows.size();
+        if (!next())
+            return run;
+        const QDate to = part.months().constLast().addMonths(1);
+        AddInto(rows.deposits, DepositsByMember(connection, part.first, to));
+        AddInto(rows.shares, SharesByMember(connection, part.first, to));
+        if (!next())
+            return run;
+    }
+    report.reasons = RankReasons(months, reasons);
+    report.members = MemberTable(connection, rows);
+    for (const MemberPeriod& member : std::as_const(report.members)) {
+        report.total.opening += member.opening;
+        report.total.deposits += member.deposits;
+        report.total.shares += member.shares;
+        report.total.closing += member.closing;
+    }
+    run.complete = true;
     return run;
 }
 

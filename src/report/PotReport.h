@@ -33,15 +33,15 @@ struct PotReport {
     MemberPeriod total; // the sums of the member table
 };
 
-// Each step of the report (the pot, the reasons, the members) reports to `step`, which returns false
-// to stop; then the report is left unfinished and the result says so.
+// The report is read a year at a time, so that a long period goes in steps of a fraction of a second:
+// the balances before the period, then per year the pot, the reasons and the members. Each step reports
+// to `step`, which returns false to stop; then the report is left unfinished and the result says so.
 struct PotReportRun {
     PotReport report;
     bool complete = false;
 };
-inline constexpr int kPotReportSteps = 3;
 PotReportRun ComputePotReport(Connection& connection, const StatsPeriod& period,
-                              const std::function<bool(int done)>& step);
+                              const std::function<bool(int done, int total)>& step);
 
 // "Potkit资金报告(first month至last month)".
 QString PotReportBaseName(const StatsPeriod& period);

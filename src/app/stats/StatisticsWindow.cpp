@@ -273,10 +273,10 @@ void StatisticsWindow::fillMember()
 
 std::optional<PotReport> StatisticsWindow::computeReport()
 {
-    const std::unique_ptr<Progress> progress =
-        Dialogs::progress(QStringLiteral("正在计算报告..."), kPotReportSteps);
+    const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在计算报告..."), 0);
     PotReportRun run =
-        ComputePotReport(m_connection, {dtpStatsFrom->date(), dtpStatsTo->date()}, [&](int done) {
+        ComputePotReport(m_connection, {dtpStatsFrom->date(), dtpStatsTo->date()}, [&](int done, int total) {
+            progress->setMaximum(total);
             progress->setValue(done);
             return !progress->wasCanceled();
         });
