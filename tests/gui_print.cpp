@@ -334,4 +334,20 @@ TEST_F(PrintReportTest, MemberTableSumsToThePotsMonthEndTotalAndChartsAreVector)
     EXPECT_EQ(PreviewPages(dialogs, button("btnPrintReport")), count);
 }
 
+TEST_F(PrintReportTest, CancelWhileTheFiguresAreReadWritesNothing)
+{
+    ASSERT_NE(login(), nullptr);
+    window = StatisticsWindow::showFor(parent.get());
+    ASSERT_NE(window, nullptr);
+    dialogs.expectFolder(kCaption, QDir::rootPath(), outDir);
+    const auto log = dialogs.expectProgress(1);
+    button("btnPdfReport")->click();
+    EXPECT_TRUE(log->closed);
+    ASSERT_EQ(log->steps.size(), 1);
+    // The window's thirteen months are read as a year and a month: the balances before them, then each
+    // part's pot, reasons and members.
+    EXPECT_EQ(log->steps[0].maximum, 7);
+    EXPECT_TRUE(QDir(outDir).entryList(QDir::Files).isEmpty());
+}
+
 } // namespace
