@@ -3,13 +3,15 @@
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
-#include "common/Clock.h"
-#include "common/Text.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmMain.h"
+#include "app/frame/frmNewLedger.h"
+#include "common/Clock.h"
+#include "common/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,8 +98,27 @@ void TfrmLogin::BitBtn1Click()
     QApplication::exit(0);
 }
 
+bool TfrmLogin::createLedger()
+{
+    // The open tried in the background found no file; the one made here is opened afresh.
+    Connection& connection = DataModule1->connection;
+    connection.close();
+    TfrmNewLedger frmNewLedger(connection.fileName(), this);
+    if (Dialogs::execModal(frmNewLedger) != QDialog::Accepted)
+        return false;
+    // The new file knows the admin login alone.
+    m_edLoginId->setText(QStringLiteral("admin"));
+    m_edPwd->setText(frmNewLedger.password());
+    return true;
+}
+
 void TfrmLogin::btnLoginClick()
 {
+    // At the first start there is no ledger to log in to: the keeper makes it here. Anything at the
+    // file's place, even a link to nothing, is left to the engine, which says why it will not open.
+    const QFileInfo ledger(DataModule1->connection.fileName());
+    if (!ledger.exists() && !ledger.isSymLink() && !createLedger())
+        return;
     const QString loginId = m_edLoginId->text();
     const QString password = m_edPwd->text();
     if (TrimText(loginId).isEmpty()) {
