@@ -5,6 +5,8 @@
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmAddPerson.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -12,8 +14,7 @@
 #include "export/XlsWriter.h"
 #include "members/Members.h"
 #include "store/Query.h"
-#include "app/frame/frmAddPerson.h"
-#include "app/frame/DataModule.h"
+#include "store/Settings.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -256,7 +257,7 @@ void TMemberPage::ExportMemberStatement(const QString& title, const QString& bas
 {
     // The chooser starts at the top of the file system; cancelled, nothing is written and nothing shown.
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::rootPath()));
     if (!folder)
         return;
     const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".xls"));
