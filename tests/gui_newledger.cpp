@@ -172,6 +172,27 @@ TEST_F(NewLedgerTest, OkMakesTheLedgerForTheEngineAndLogsInWithThePassword)
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
 }
 
+TEST_F(NewLedgerTest, ACreationThatFailsIsShownAndTheDialogStaysForAnotherTry)
+{
+    // The ledger's folder is gone: nothing can be made there until it is back.
+    const QString gone = folder + QStringLiteral("/gone/PotkitDB.mdb");
+    startOn(gone);
+    dialogs.expectDialog([&](QDialog& d) {
+        dialogs.expect(BoxKind::Exception, QStringLiteral("unable to open database file"));
+        answer(d, QStringLiteral("secret"), QStringLiteral("secret"), "btnNewOk");
+        EXPECT_EQ(d.result(), QDialog::Rejected) << "the dialog closed after a failed creation";
+        EXPECT_EQ(S(folderEntries().join(u',')), "");
+        EXPECT_TRUE(QDir(folder).mkdir(QStringLiteral("gone")));
+        answer(d, QStringLiteral("secret"), QStringLiteral("secret"), "btnNewOk");
+        return d.result();
+    });
+    pressLogin(QString());
+    dialogs.verifyDone();
+    EXPECT_NE(frmLogin->mainWindow(), nullptr);
+    EXPECT_EQ(S(QDir(folder + QStringLiteral("/gone")).entryList(QDir::Files | QDir::Hidden).join(u',')),
+              "PotkitDB.mdb");
+}
+
 TEST_F(NewLedgerTest, AnythingAtTheFilesPlaceIsLeftToTheEngineAndUntouched)
 {
     QByteArray junk(8192, '\0');
