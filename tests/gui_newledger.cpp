@@ -13,8 +13,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <functional>
+#include <iostream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -191,6 +195,60 @@ TEST_F(NewLedgerTest, ACreationThatFailsIsShownAndTheDialogStaysForAnotherTry)
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
     EXPECT_EQ(S(QDir(folder + QStringLiteral("/gone")).entryList(QDir::Files | QDir::Hidden).join(u',')),
               "PotkitDB.mdb");
+}
+
+TEST_F(NewLedgerTest, AFirstStartKilledAtAnyMomentLeavesNoLedgerOrOneThatOpens)
+{
+    // No thread of the fixture may be in the middle of something when a child process is made.
+    dataModule->connection.handle();
+    const QString password = QStringLiteral("killed");
+    const QString entry =
+        QStringLiteral("admin:") +
+        QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex());
+    QStringList outcomes;
+    for (const int delayMs : {0, 5, 20, 50, 100, 150, 200, 300, 500, -1}) {
+        // The open the last start began on a thread of its own has ended before the child is made.
+        DataModule1->connection.close();
+        const pid_t child = fork();
+        if (child == 0) {
+            startOn(ledger);
+            dialogs.expectDialog([&](QDialog& d) {
+                answer(d, password, password, "btnNewOk");
+                return d.result();
+            });
+            pressLogin(QString());
+            _exit(frmLogin->mainWindow() ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        if (delayMs >= 0) {
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (delayMs < 0)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first start did not log in";
+        const bool made = QFileInfo::exists(ledger);
+        outcomes << QStringLiteral("%1 ms: %2").arg(delayMs).arg(folderEntries().join(u' '));
+        // A ledger that is there opens with its admin login; one that is not is offered again and made,
+        // whatever a killed creation left beside it.
+        if (!made) {
+            startOn(ledger);
+            dialogs.expectDialog([&](QDialog& d) {
+                answer(d, password, password, "btnNewOk");
+                return d.result();
+            });
+            pressLogin(QString());
+            dialogs.verifyDone();
+            EXPECT_NE(frmLogin->mainWindow(), nullptr) << "after a kill at " << delayMs << " ms";
+        }
+        EXPECT_EQ(S(shell(ledger, QStringLiteral("select LOGIN_ID || ':' || PWD from t_user;"))), S(entry))
+            << "after a kill at " << delayMs << " ms";
+        EXPECT_EQ(S(folderEntries().join(u',')), "PotkitDB.mdb") << "after a kill at " << delayMs << " ms";
+        startOn(folder + QStringLiteral("/none.mdb"));
+        ASSERT_TRUE(QFile::remove(ledger));
+    }
+    std::cout << "left by the kills: " << S(outcomes.join(QStringLiteral(", "))) << '\n';
 }
 
 TEST_F(NewLedgerTest, AnythingAtTheFilesPlaceIsLeftToTheEngineAndUntouched)
