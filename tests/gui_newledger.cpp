@@ -71,6 +71,14 @@ protected:
         d.findChild<QLineEdit*>(QStringLiteral("edNewPwd2"))->setText(second);
         QTest::mouseClick(d.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     }
+    // The next dialog is the first-start dialog, answered with the password twice and OK.
+    void expectCreation(const QString& password)
+    {
+        dialogs.expectDialog([password](QDialog& d) {
+            answer(d, password, password, "btnNewOk");
+            return d.result();
+        });
+    }
     QStringList folderEntries() const
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -151,10 +159,7 @@ TEST_F(NewLedgerTest, AMissingFileBringsTheDialogWhichRefusesBlanksAndMismatches
 TEST_F(NewLedgerTest, OkMakesTheLedgerForTheEngineAndLogsInWithThePassword)
 {
     const QString password = QStringLiteral(" first pass ");
-    dialogs.expectDialog([&](QDialog& d) {
-        answer(d, password, password, "btnNewOk");
-        return d.result();
-    });
+    expectCreation(password);
     frmLogin->findChild<QLineEdit*>(QStringLiteral("edLoginId"))->setText(QStringLiteral("someone"));
     pressLogin(QString());
     dialogs.verifyDone();
@@ -212,10 +217,7 @@ TEST_F(NewLedgerTest, AFirstStartKilledAtAnyMomentLeavesNoLedgerOrOneThatOpens)
         const pid_t child = fork();
         if (child == 0) {
             startOn(ledger);
-            dialogs.expectDialog([&](QDialog& d) {
-                answer(d, password, password, "btnNewOk");
-                return d.result();
-            });
+            expectCreation(password);
             pressLogin(QString());
             _exit(frmLogin->mainWindow() ? 0 : 1);
         }
@@ -234,10 +236,7 @@ TEST_F(NewLedgerTest, AFirstStartKilledAtAnyMomentLeavesNoLedgerOrOneThatOpens)
         // whatever a killed creation left beside it.
         if (!made) {
             startOn(ledger);
-            dialogs.expectDialog([&](QDialog& d) {
-                answer(d, password, password, "btnNewOk");
-                return d.result();
-            });
+            expectCreation(password);
             pressLogin(QString());
             dialogs.verifyDone();
             EXPECT_NE(frmLogin->mainWindow(), nullptr) << "after a kill at " << delayMs << " ms";
