@@ -228,8 +228,9 @@ TEST_F(NewLedgerTest, AFirstStartKilledAtAnyMomentLeavesNoLedgerOrOneThatOpens)
         }
         int status = 0;
         waitpid(child, &status, 0);
-        if (delayMs < 0)
+        if (delayMs < 0) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first start did not log in";
+        }
         const bool made = QFileInfo::exists(ledger);
         outcomes << QStringLiteral("%1 ms: %2").arg(delayMs).arg(folderEntries().join(u' '));
         // A ledger that is there opens with its admin login; one that is not is offered again and made,
