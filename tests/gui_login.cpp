@@ -268,6 +268,9 @@ TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
                         "login window")
              .arg(folder, reason)},
         {0777, 0666, QStringLiteral("main window")},
+        // A ledger this user may not read, or whose folder it may not search, is no missing one.
+        {0755, 0000, QStringLiteral("4:unable to open database file|login window")},
+        {0700, 0666, QStringLiteral("4:unable to open database file|login window")},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
