@@ -24,7 +24,9 @@ namespace {
     _exit(status);
 }
 
-// The first-start dialog as "caption|path shown|working directory|icon sizes".
+// The first-start dialog as "caption|path shown|working directory|icon sizes", then the names the desktop
+// matches the windows to their menu entry by: the entry's id (Wayland) and the window class (X11, the
+// application's name).
 QString Describe(QWidget* dialog)
 {
     const auto* path = dialog->findChild<QLabel*>(QStringLiteral("labelNewPath"));
@@ -33,8 +35,12 @@ QString Describe(QWidget* dialog)
     QStringList widths;
     for (QSize size : std::as_const(sizes))
         widths << QString::number(size.width());
-    return QStringList{dialog->windowTitle(), path ? path->text() : QStringLiteral("(no labelNewPath)"),
-                       QDir::currentPath(), widths.join(u' ')}
+    return QStringList{dialog->windowTitle(),
+                       path ? path->text() : QStringLiteral("(no labelNewPath)"),
+                       QDir::currentPath(),
+                       widths.join(u' '),
+                       QGuiApplication::desktopFileName(),
+                       QCoreApplication::applicationName()}
         .join(u'|');
 }
 

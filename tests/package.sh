@@ -65,7 +65,8 @@ done
 
 # The menu entry's command, started with the data folder's parent empty (given, or the default under
 # HOME): the folder is made for this user alone and the login's OK brings the first-start dialog for a
-# ledger there. The icon of the dialog is the package's, in every size.
+# ledger there. The icon of the dialog is the package's, in every size, and the program names itself as
+# its menu entry expects.
 command=$(sed -n 's/^Exec=//p' "$desktop")
 [ "$command" = "potkit --user-data" ] || fail "the menu entry runs '$command'"
 for xdg in given default; do
@@ -76,7 +77,7 @@ for xdg in given default; do
         XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
         timeout 60 "$root/usr/bin/potkit" --user-data 2>"$dir/stderr") ||
         { cat "$dir/stderr"; fail "$xdg: the first start ended with '$out'"; }
-    expected="新建账本|$data/Potkit/PotkitDB.mdb|$data/Potkit|${sizes% }"
+    expected="新建账本|$data/Potkit/PotkitDB.mdb|$data/Potkit|${sizes% }|$id|$(sed -n 's/^StartupWMClass=//p' "$desktop")"
     [ "$out" = "$expected" ] || fail "$xdg: the first start showed '$out', not '$expected'"
     [ "$(stat -c %a "$data/Potkit")" = 700 ] || fail "$xdg: the data folder is $(stat -c %a "$data/Potkit")"
     [ -z "$(ls -A "$data/Potkit")" ] || fail "$xdg: the dialog alone made $(ls -A "$data/Potkit")"
