@@ -8,9 +8,9 @@
 #include <utility>
 
 class QCheckBox;
-class QIcon;
 class QComboBox;
 class QDateEdit;
+class QIcon;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;

@@ -2,10 +2,10 @@
 
 #include "app/controls/Dialogs.h"
 #include "app/controls/Widgets.h"
+#include "store/Settings.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
-#include "store/Settings.h"
 
 #include <QDir>
 #include <QIcon>

@@ -3,11 +3,11 @@
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
+#include "common/Clock.h"
+#include "common/Text.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmMain.h"
 #include "app/frame/frmNewLedger.h"
-#include "common/Clock.h"
-#include "common/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>

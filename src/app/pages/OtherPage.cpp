@@ -1,12 +1,11 @@
 #include "app/pages/OtherPage.h"
 
-#include "admin/Admin.h"
-#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "app/frame/DataModule.h"
+#include "admin/Admin.h"
+#include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -15,6 +14,7 @@
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
 #include "store/Settings.h"
+#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
