@@ -222,12 +222,28 @@ TEST_F(PrintStatementTest, CancelledPdfLeavesNoFileAndSaysNothing)
 {
     longLedger();
     open(QDate(2026, 1, 1), QDate(2026, 12, 16));
-    dialogs.expectFolder(kCaption, QDir::rootPath(), outDir);
-    const auto log = dialogs.expectProgress(1);
-    button("btnPdfStatement")->click();
-    EXPECT_TRUE(log->closed);
-    EXPECT_EQ(log->steps.size(), 1);
-    EXPECT_TRUE(written().isEmpty()) << S(written().join(u'|'));
+    // Cancelled after the first page: no new file, and an earlier one of the name stays as it was.
+    for (const bool earlier : {false, true}) {
+        const QString path = QDir(outDir).filePath(QStringLiteral("李四(2026-01-01到2026-12-16).pdf"));
+        if (earlier) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+        }
+        dialogs.expectFolder(kCaption, QDir::rootPath(), outDir);
+        const auto log = dialogs.expectProgress(1);
+        button("btnPdfStatement")->click();
+        EXPECT_TRUE(log->closed);
+        EXPECT_EQ(log->steps.size(), 1);
+        if (earlier) {
+            EXPECT_EQ(S(written().join(u'|')), "李四(2026-01-01到2026-12-16).pdf");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().toStdString(), "earlier");
+        } else {
+            EXPECT_TRUE(written().isEmpty()) << S(written().join(u'|'));
+        }
+    }
 }
 
 class PrintReportTest : public GuiTest {
