@@ -55,9 +55,9 @@ struct TableGeometry {
     qreal points = kBodyPoints;
 };
 
-// A column that does not wrap is as wide as its widest text, its title included; the rest of the width
-// goes to the wrapping columns by weight (to every column when none wraps). When the columns that do
-// not wrap are wider than the page, the table's text is made smaller until they fit.
+// A column that does not wrap is as wide as its widest text, its title included; what is left of the
+// width goes to every column by weight. When the columns that do not wrap are wider than the page, the
+// table's text is made smaller until they fit.
 TableGeometry Fit(const QVector<PrintColumn>& columns, const QVector<PrintRow>& rows,
                   const QPaintDevice& device, qreal width, qreal padding)
 {
@@ -67,14 +67,11 @@ TableGeometry Fit(const QVector<PrintColumn>& columns, const QVector<PrintRow>& 
         const QFontMetricsF bold(PrintFont(geometry.points, true), &device);
         QVector<qreal> natural(columns.size(), 0);
         qreal fixed = 0;
-        qreal wrapping = 0;
-        qreal all = 0;
+        qreal weights = 0;
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            all += columns[c].weight;
-            if (columns[c].wraps) {
-                wrapping += columns[c].weight;
+            weights += columns[c].weight;
+            if (columns[c].wraps)
                 continue;
-            }
             qreal widest = bold.horizontalAdvance(columns[c].title);
             for (const PrintRow& row : rows)
                 widest = std::max(widest, (row.bold ? bold : body).horizontalAdvance(row.cells.value(c)));
@@ -87,11 +84,8 @@ TableGeometry Fit(const QVector<PrintColumn>& columns, const QVector<PrintRow>& 
         }
         const qreal rest = std::max<qreal>(0, width - fixed);
         geometry.edges = {0};
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const qreal share = wrapping > 0 ? (columns[c].wraps ? columns[c].weight / wrapping : 0)
-                                             : columns[c].weight / all;
-            geometry.edges.append(geometry.edges.back() + natural[c] + rest * share);
-        }
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            geometry.edges.append(geometry.edges.back() + natural[c] + rest * columns[c].weight / weights);
         break;
     }
     return geometry;

@@ -22,7 +22,7 @@ QFont PrintFont(qreal pointSize, bool bold = false);
 
 struct PrintColumn {
     QString title;
-    qreal weight = 1; // the column's share of the table's width
+    qreal weight = 1; // the column's share of the width its texts leave over
     Qt::Alignment align = Qt::AlignLeft;
     // A column that wraps its texts onto further lines; one that does not is as wide as its widest text.
     bool wraps = true;

@@ -54,13 +54,13 @@ PrintDocument StatementDocument(const MemberStatement& statement, const QDate& t
                   FormatGridMoney(statement.closing)},
                  Qt::black,
                  true});
-    document.addTable({{QStringLiteral("日期"), 1, Qt::AlignLeft, false},
-                       {QStringLiteral("类别"), 1, Qt::AlignLeft, false},
-                       {QStringLiteral("事由/备注"), 2.5},
-                       {QStringLiteral("凭证"), 1},
-                       {QStringLiteral("缴费"), 1, Qt::AlignRight, false},
-                       {QStringLiteral("消费"), 1, Qt::AlignRight, false},
-                       {QStringLiteral("余额"), 1, Qt::AlignRight, false}},
+    document.addTable({{QStringLiteral("日期"), 0.3, Qt::AlignLeft, false},
+                       {QStringLiteral("类别"), 0.3, Qt::AlignLeft, false},
+                       {QStringLiteral("事由/备注"), 4},
+                       {QStringLiteral("凭证"), 1.5},
+                       {QStringLiteral("缴费"), 0.3, Qt::AlignRight, false},
+                       {QStringLiteral("消费"), 0.3, Qt::AlignRight, false},
+                       {QStringLiteral("余额"), 0.3, Qt::AlignRight, false}},
                       std::move(rows));
 
     document.addLine(QStringLiteral("本期缴费：") + FormatMoney(statement.totalIn) +

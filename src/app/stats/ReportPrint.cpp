@@ -130,8 +130,8 @@ void AddMemberTable(PrintDocument& document, const PotReport& report)
         rows.append({QStringList{member.name, StatusText(member.status)} + figures(member),
                      member.status == MemberPeriod::Active ? QColor(Qt::black) : QColor(110, 110, 110)});
     rows.append({QStringList{kTotal, {}} + figures(report.total), Qt::black, true});
-    document.addTable({{QStringLiteral("姓名"), 1.6},
-                       {QStringLiteral("状态"), 0.7},
+    document.addTable({{QStringLiteral("姓名"), 2},
+                       {QStringLiteral("状态"), 0.5, Qt::AlignLeft, false},
                        MoneyColumn(QStringLiteral("期初余额")),
                        MoneyColumn(kDepositsTitle),
                        MoneyColumn(kSharesTitle),
