@@ -69,7 +69,6 @@ public:
 private:
     friend class XlsWorkbook;
     struct Cell;
-    struct Entry;
     XlsSheet(XlsWorkbook& book, QString name);
 
     void put(int row, int column, quint8 kind, double number, quint32 string);
@@ -116,7 +115,7 @@ public:
 
 private:
     friend class XlsSheet;
-    class Writer;
+    class BiffEncoder;
     quint32 stringIndex(const QString& text);
     quint8 paletteIndex(XlsColour colour);
 
