@@ -212,7 +212,9 @@ quint8 XlsWorkbook::paletteIndex(XlsColour colour)
 bool XlsWorkbook::save(const QString& path, const std::function<bool()>& keepGoing)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The writer buffers what it writes itself; unbuffered, each write reaches the system at once, and a
+    // failure is reported with the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw XlsError(file.errorString());
     // An unfinished QSaveFile takes its temporary file away with it, leaving path untouched.
     CompoundFileWriter out(file);
