@@ -50,6 +50,13 @@ TEST_F(XlsWriterTest, NumbersAndTextsComeBackAsWritten)
         {2, 4, 0, u"😀 emoji", "t:😀 emoji"},
         {3, 1, 0, u"缴费详单", "t:缴费详单"}, // the same text again
         {3, 2, 0, u"2010-09-01", "t:2010-09-01"},
+        // Whole numbers on both sides of the 32-bit range, and past it.
+        {4, 1, -7, nullptr, "n:-7"},
+        {4, 2, 2147483647, nullptr, "n:2147483647"},
+        {4, 3, -2147483648.0, nullptr, "n:-2147483648"},
+        {4, 4, 2147483648.0, nullptr, "n:2147483648"},
+        {4, 5, -4294967296.5, nullptr, "n:-4294967296.5"},
+        {4, 6, 4294967297.0, nullptr, "n:4294967297"},
         {65536, 256, 7, nullptr, "n:7"}, // the last cell of a sheet
     };
     XlsWorkbook book;

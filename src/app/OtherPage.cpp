@@ -209,7 +209,7 @@ void TOtherPage::btnExportAllDataClick()
     bool done = false;
     try {
         const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在导出数据..."), 0);
-        done = ExportAllData(DataModule1->query2, filePath, [&progress](qint64 written, qint64 total) {
+        done = ExportAllData(DataModule1->connection, filePath, [&progress](qint64 written, qint64 total) {
             const qint64 most = std::numeric_limits<int>::max();
             progress->setMaximum(static_cast<int>(qMin(total, most)));
             progress->setValue(static_cast<int>(qMin(written, most)));

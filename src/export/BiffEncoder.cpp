@@ -392,10 +392,12 @@ bool XlsWorkbook::BiffEncoder::writeCells(const XlsSheet& sheet, const std::vect
         Entry entry{static_cast<quint16>(at >> 8), static_cast<quint8>(at & 0xFF), kEmpty, xf, 0, 0};
         if (cellAt == at) {
             entry.kind = cell->kind;
-            if (cell->kind == kNumber)
-                entry.number = cell->number;
+            if (cell->kind == kWhole)
+                entry.number = static_cast<qint32>(cell->value);
+            else if (cell->kind == kNumber)
+                entry.number = sheet.m_numbers[cell->value];
             else
-                entry.string = cell->string;
+                entry.string = cell->value;
             ++cell;
         }
         if (styleAt == at)
@@ -437,7 +439,7 @@ void XlsWorkbook::BiffEncoder::writeBlock(std::vector<Entry>& block)
         std::memcpy(data + 4, cell.data(), 6);
         quint16 type;
         quint16 size;
-        if (e.kind == kNumber) {
+        if (e.kind == kNumber || e.kind == kWhole) {
             type = kNumberRecord;
             size = 14;
             std::memcpy(data + 10, &e.number, 8);

@@ -4,7 +4,9 @@
 
 // What a sheet keeps of its cells and their formatting, as the workbook and its record encoder read it.
 
-enum XlsCellKind : quint8 { kNumber, kText, kEmpty };
+// A number is kept as a whole number where it is one that fits in 32 bits (ids, whole amounts), else in
+// the sheet's list of numbers.
+enum XlsCellKind : quint8 { kNumber, kWhole, kText, kEmpty };
 
 // Style bits of a cell: low byte flags, high byte the palette index of the fill (0 for none).
 constexpr quint16 kBorders = 0x01;
@@ -16,11 +18,11 @@ inline quint32 XlsPosition(int row, int column)
     return quint32(row) << 8 | quint32(column);
 }
 
+// Eight bytes a cell.
 struct XlsSheet::Cell {
-    union {
-        double number;
-        quint32 string;
-    };
+    // kWhole: the number itself; kNumber: where the number is in the sheet's numbers; kText: the index of
+    // the shared string.
+    quint32 value;
     quint16 row; // from 0
     quint8 column;
     quint8 kind;

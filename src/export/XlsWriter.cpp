@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -40,19 +41,20 @@ void CheckRange(const XlsRange& r)
 
 XlsSheet::XlsSheet(XlsWorkbook& book, QString name) : m_book(book), m_name(std::move(name)) {}
 
-void XlsSheet::put(int row, int column, quint8 kind, double number, quint32 string)
+void XlsSheet::put(int row, int column, quint8 kind, quint32 value)
 {
     CheckRange({row, column, row, column});
     Cell cell;
+    cell.value = value;
     cell.row = static_cast<quint16>(row - 1);
     cell.column = static_cast<quint8>(column - 1);
     cell.kind = kind;
-    if (kind == kNumber)
-        cell.number = number;
-    else
-        cell.string = string;
-    if (!m_cells.empty() && m_cells.back().position() >= cell.position())
-        m_sorted = false;
+    const bool after = m_cells.empty() || m_cells.back().position() < cell.position();
+    // An empty cell matters only where it clears a value written before; past the last cell written,
+    // in order, there is none to clear.
+    if (kind == kEmpty && m_sorted && after)
+        return;
+    m_sorted = m_sorted && after;
     m_cells.push_back(cell);
 }
 
@@ -60,20 +62,29 @@ void XlsSheet::setNumber(int row, int column, double value)
 {
     if (!std::isfinite(value))
         throw XlsError(QStringLiteral("A cell cannot hold %1.").arg(value));
-    put(row, column, kNumber, value, 0);
+    constexpr double kLeast = std::numeric_limits<qint32>::min();
+    constexpr double kMost = std::numeric_limits<qint32>::max();
+    if (value >= kLeast && value <= kMost && value == std::trunc(value) &&
+        !(value == 0 && std::signbit(value))) {
+        put(row, column, kWhole, static_cast<quint32>(static_cast<qint32>(value)));
+        return;
+    }
+    put(row, column, kNumber, static_cast<quint32>(m_numbers.size()));
+    m_numbers.push_back(value);
 }
 
 void XlsSheet::setText(int row, int column, const QString& text)
 {
     if (text.isEmpty()) {
-        put(row, column, kEmpty, 0, 0);
+        put(row, column, kEmpty, 0);
         return;
     }
-    // The cell holds at most 32,767 characters.
-    if (text.size() > 0x7FFF)
-        throw XlsError(
-            QStringLiteral("A cell holds at most 32767 characters; the text has %1.").arg(text.size()));
-    put(row, column, kText, 0, m_book.stringIndex(text));
+    setText(row, column, m_book.share(text));
+}
+
+void XlsSheet::setText(int row, int column, XlsSharedText text)
+{
+    put(row, column, kText, text.index);
 }
 
 void XlsSheet::style(const XlsRange& range, const std::function<void(quint16&)>& change)
@@ -184,15 +195,21 @@ XlsSheet& XlsWorkbook::addSheet(const QString& name)
     return *m_sheets.back();
 }
 
-quint32 XlsWorkbook::stringIndex(const QString& text)
+XlsSharedText XlsWorkbook::share(const QString& text)
 {
     const auto found = m_stringIndex.constFind(text);
     if (found != m_stringIndex.cend())
-        return *found;
+        return {*found};
+    if (text.isEmpty())
+        throw XlsError(QStringLiteral("An empty text leaves its cell empty; it is not shared."));
+    // The cell holds at most 32,767 characters.
+    if (text.size() > 0x7FFF)
+        throw XlsError(
+            QStringLiteral("A cell holds at most 32767 characters; the text has %1.").arg(text.size()));
     const auto index = static_cast<quint32>(m_strings.size());
     m_stringIndex.insert(text, index);
     m_strings.push_back(text);
-    return index;
+    return {index};
 }
 
 quint8 XlsWorkbook::paletteIndex(XlsColour colour)
