@@ -263,7 +263,7 @@ void TMemberPage::ExportMemberStatement(const QString& title, const QString& bas
     // A file that could not be written is reported with the system's reason; an engine error goes to the
     // default error box. Either way no file is left behind.
     try {
-        ::ExportMemberStatement(DataModule1->query2, path, title, memberId, first, last);
+        WriteMemberStatement(DataModule1->connection, path, title, memberId, first, last);
     } catch (const XlsError& e) {
         Dialogs::error(e.message());
         return;
