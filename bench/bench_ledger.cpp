@@ -10,8 +10,8 @@
 #include "LedgerGenerator.h"
 #include "PeakMemory.h"
 #include "admin/Reasons.h"
-#include "app/DBGrid.h"
-#include "app/uStats.h"
+#include "app/controls/DBGrid.h"
+#include "app/stats/StatisticsWindow.h"
 #include "common/Text.h"
 #include "export/FullExport.h"
 #include "export/XlsWriter.h"
@@ -734,7 +734,7 @@ void StatsWindow(benchmark::State& state)
 {
     OpenConnection db;
     CompareWithItsStatements(state, db, [&] {
-        TfrmStats window(db);
+        StatisticsWindow window(db);
         window.show();
         window.refreshCurrentTab();
         benchmark::DoNotOptimize(window.grab());

@@ -4,7 +4,7 @@
 
 #ifdef POTKIT_GUI_TESTS
 // The program's own application, so that window tests run behind its boundary for uncaught errors.
-#include "app/Application.h"
+#include "app/frame/Application.h"
 using TestApplication = Application;
 #else
 #include <QCoreApplication>

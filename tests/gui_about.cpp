@@ -1,8 +1,8 @@
 // The about page: title, version, and the two links opened through the desktop's URL handlers.
 #include "GuiFixture.h"
 
-#include "app/AboutPage.h"
-#include "app/uMain.h"
+#include "app/pages/AboutPage.h"
+#include "app/frame/frmMain.h"
 
 #include <QDesktopServices>
 #include <QDir>

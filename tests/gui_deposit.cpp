@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
-#include "app/CheckList.h"
-#include "app/DBGrid.h"
-#include "app/DepositPage.h"
-#include "app/uDetail.h"
-#include "app/uMain.h"
+#include "app/controls/CheckList.h"
+#include "app/controls/DBGrid.h"
+#include "app/pages/DepositPage.h"
+#include "app/frame/frmDetail.h"
+#include "app/frame/frmMain.h"
 #include "common/Text.h"
 
 #include <QApplication>

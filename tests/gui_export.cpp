@@ -2,9 +2,9 @@
 #include "GuiFixture.h"
 
 #include "XlsReadBack.h"
-#include "app/DBGrid.h"
-#include "app/MemberPage.h"
-#include "app/uMain.h"
+#include "app/controls/DBGrid.h"
+#include "app/pages/MemberPage.h"
+#include "app/frame/frmMain.h"
 
 #include <QDateEdit>
 #include <QDir>

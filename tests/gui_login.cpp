@@ -1,7 +1,7 @@
 #include "GuiFixture.h"
 
-#include "app/uLogin.h"
-#include "app/uMain.h"
+#include "app/frame/frmLogin.h"
+#include "app/frame/frmMain.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "store/Schema.h"

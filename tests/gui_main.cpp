@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
-#include "app/CheckList.h"
-#include "app/ConsumePage.h"
-#include "app/DepositPage.h"
-#include "app/OtherPage.h"
-#include "app/uMain.h"
+#include "app/controls/CheckList.h"
+#include "app/pages/ConsumePage.h"
+#include "app/pages/DepositPage.h"
+#include "app/pages/OtherPage.h"
+#include "app/frame/frmMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>

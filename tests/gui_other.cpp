@@ -3,9 +3,9 @@
 #include "GuiFixture.h"
 #include "XlsReadBack.h"
 
-#include "app/OtherPage.h"
-#include "app/uLogin.h"
-#include "app/uMain.h"
+#include "app/pages/OtherPage.h"
+#include "app/frame/frmLogin.h"
+#include "app/frame/frmMain.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"

@@ -1,10 +1,10 @@
-#include "Application.h"
+#include "app/frame/Application.h"
 
-#include "Dialogs.h"
+#include "app/controls/Dialogs.h"
 #include "store/Settings.h"
-#include "uDM.h"
-#include "uLogin.h"
-#include "uMain.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmLogin.h"
+#include "app/frame/frmMain.h"
 
 #include <QMetaObject>
 #include <QSet>

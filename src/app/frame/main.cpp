@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "app/frame/Application.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
-#include "AboutPage.h"
+#include "app/pages/AboutPage.h"
 
-#include "Fonts.h"
-#include "Guard.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
 
 #include <QDesktopServices>
 #include <QDir>

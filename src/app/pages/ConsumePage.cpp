@@ -1,11 +1,11 @@
-#include "ConsumePage.h"
+#include "app/pages/ConsumePage.h"
 
-#include "CheckList.h"
-#include "DBGrid.h"
-#include "Dialogs.h"
-#include "Guard.h"
-#include "KeyPress.h"
-#include "Widgets.h"
+#include "app/controls/CheckList.h"
+#include "app/controls/DBGrid.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Guard.h"
+#include "app/controls/KeyPress.h"
+#include "app/controls/Widgets.h"
 #include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
@@ -15,8 +15,8 @@
 #include "transactions/AmountFilter.h"
 #include "transactions/Consume.h"
 #include "transactions/Reversal.h"
-#include "uDM.h"
-#include "uDetail.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmDetail.h"
 
 #include <QCheckBox>
 #include <QComboBox>

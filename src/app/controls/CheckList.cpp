@@ -1,4 +1,4 @@
-#include "CheckList.h"
+#include "app/controls/CheckList.h"
 
 #include "members/Members.h"
 

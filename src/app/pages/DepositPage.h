@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LazyPage.h"
+#include "app/pages/LazyPage.h"
 
 #include <QStringList>
 #include <QVector>

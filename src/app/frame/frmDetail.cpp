@@ -1,6 +1,6 @@
-#include "uDetail.h"
+#include "app/frame/frmDetail.h"
 
-#include "Fonts.h"
+#include "app/controls/Fonts.h"
 
 #include <QFrame>
 #include <QHeaderView>

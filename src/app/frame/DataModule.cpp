@@ -1,4 +1,4 @@
-#include "uDM.h"
+#include "app/frame/DataModule.h"
 
 TDataModule1* DataModule1 = nullptr;
 

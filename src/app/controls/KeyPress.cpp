@@ -1,6 +1,6 @@
-#include "KeyPress.h"
+#include "app/controls/KeyPress.h"
 
-#include "Guard.h"
+#include "app/controls/Guard.h"
 #include "transactions/AmountFilter.h"
 
 #include <QEvent>

@@ -1,18 +1,18 @@
-#include "uMain.h"
+#include "app/frame/frmMain.h"
 
-#include "AboutPage.h"
-#include "ConsumePage.h"
-#include "DepositPage.h"
-#include "Fonts.h"
-#include "Guard.h"
-#include "MemberPage.h"
-#include "OtherPage.h"
-#include "QueryPage.h"
+#include "app/pages/AboutPage.h"
+#include "app/pages/ConsumePage.h"
+#include "app/pages/DepositPage.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/pages/MemberPage.h"
+#include "app/pages/OtherPage.h"
+#include "app/pages/QueryPage.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "common/Version.h"
 #include "members/Members.h"
-#include "uDM.h"
+#include "app/frame/DataModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>

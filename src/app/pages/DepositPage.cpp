@@ -1,18 +1,18 @@
-#include "DepositPage.h"
+#include "app/pages/DepositPage.h"
 
-#include "CheckList.h"
-#include "DBGrid.h"
-#include "Dialogs.h"
-#include "Guard.h"
-#include "KeyPress.h"
-#include "Widgets.h"
+#include "app/controls/CheckList.h"
+#include "app/controls/DBGrid.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Guard.h"
+#include "app/controls/KeyPress.h"
+#include "app/controls/Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
 #include "transactions/AmountFilter.h"
 #include "transactions/Deposit.h"
-#include "uDM.h"
-#include "uDetail.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmDetail.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "app/controls/Dialogs.h"
 
 #include <QObject>
 #include <exception>

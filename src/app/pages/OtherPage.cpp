@@ -1,9 +1,9 @@
-#include "OtherPage.h"
+#include "app/pages/OtherPage.h"
 
-#include "CheckList.h"
-#include "Dialogs.h"
-#include "Guard.h"
-#include "Widgets.h"
+#include "app/controls/CheckList.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Guard.h"
+#include "app/controls/Widgets.h"
 #include "admin/Admin.h"
 #include "admin/Reasons.h"
 #include "common/Clock.h"
@@ -13,7 +13,7 @@
 #include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
-#include "uDM.h"
+#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

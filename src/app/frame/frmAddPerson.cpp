@@ -1,7 +1,7 @@
-#include "uAddPerson.h"
+#include "app/frame/frmAddPerson.h"
 
-#include "Fonts.h"
-#include "Widgets.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

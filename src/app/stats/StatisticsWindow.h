@@ -13,13 +13,13 @@ class QTabWidget;
 // months. Three tabs, each a chart over a table of the same figures: the pot (deposits, shares and the
 // balance at each month's end), spending per reason, and one member. A tab computes its figures when it
 // is shown and again only after the period or the member changed. Not modal; one at a time.
-class TfrmStats : public QWidget {
+class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
     // Opens the window, or raises it when it is open already; returns it.
-    static TfrmStats* showFor(QWidget* parent);
+    static StatisticsWindow* showFor(QWidget* parent);
 
-    TfrmStats(Connection& connection, QWidget* parent = nullptr);
+    StatisticsWindow(Connection& connection, QWidget* parent = nullptr);
 
     // Recomputes the shown tab when its figures are out of date.
     void refreshCurrentTab();

@@ -1,10 +1,10 @@
-#include "MemberPage.h"
+#include "app/pages/MemberPage.h"
 
-#include "DBGrid.h"
-#include "Dialogs.h"
-#include "Fonts.h"
-#include "Guard.h"
-#include "Widgets.h"
+#include "app/controls/DBGrid.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/controls/Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -12,8 +12,8 @@
 #include "export/XlsWriter.h"
 #include "members/Members.h"
 #include "store/Query.h"
-#include "uAddPerson.h"
-#include "uDM.h"
+#include "app/frame/frmAddPerson.h"
+#include "app/frame/DataModule.h"
 
 #include <QDateEdit>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ChartParts.h"
+#include "app/stats/ChartParts.h"
 
 #include "common/Text.h"
 #include "query/Statistics.h"

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "app/controls/Fonts.h"
 
 #include <QStringList>
 

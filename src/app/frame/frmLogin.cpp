@@ -1,12 +1,12 @@
-#include "uLogin.h"
+#include "app/frame/frmLogin.h"
 
-#include "Dialogs.h"
-#include "Fonts.h"
-#include "Guard.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
 #include "common/Clock.h"
 #include "common/Text.h"
-#include "uDM.h"
-#include "uMain.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "Widgets.h"
+#include "app/controls/Widgets.h"
 
 #include "common/Text.h"
 

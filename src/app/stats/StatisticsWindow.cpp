@@ -1,13 +1,13 @@
-#include "uStats.h"
+#include "app/stats/StatisticsWindow.h"
 
-#include "ChartParts.h"
-#include "Fonts.h"
-#include "Guard.h"
-#include "Widgets.h"
+#include "app/stats/ChartParts.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/controls/Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "query/Statistics.h"
-#include "uDM.h"
+#include "app/frame/DataModule.h"
 
 #include <QApplication>
 #include <QBarSeries>
@@ -35,7 +35,7 @@
 
 namespace {
 
-QPointer<TfrmStats> s_open;
+QPointer<StatisticsWindow> s_open;
 
 const QColor kDepositColour(46, 139, 87);
 const QColor kShareColour(230, 126, 34);
@@ -198,10 +198,10 @@ void ShowFlows(QChartView* view, FigureTable* table, const QString& title, const
 
 } // namespace
 
-TfrmStats* TfrmStats::showFor(QWidget* parent)
+StatisticsWindow* StatisticsWindow::showFor(QWidget* parent)
 {
     if (!s_open) {
-        s_open = new TfrmStats(DataModule1->connection, parent);
+        s_open = new StatisticsWindow(DataModule1->connection, parent);
         s_open->show();
         RunGuarded([] { s_open->refreshCurrentTab(); });
     }
@@ -213,7 +213,7 @@ TfrmStats* TfrmStats::showFor(QWidget* parent)
     return s_open;
 }
 
-TfrmStats::TfrmStats(Connection& connection, QWidget* parent)
+StatisticsWindow::StatisticsWindow(Connection& connection, QWidget* parent)
     : QWidget(parent, Qt::Window), m_connection(connection)
 {
     setObjectName(QStringLiteral("frmStats"));
@@ -265,7 +265,7 @@ TfrmStats::TfrmStats(Connection& connection, QWidget* parent)
     ConnectGuarded(cbStatsMember, &QComboBox::currentIndexChanged, this, [this] { invalidate(MemberTab); });
 }
 
-void TfrmStats::periodChanged(QDateEdit* moved)
+void StatisticsWindow::periodChanged(QDateEdit* moved)
 {
     // The other end follows a moved end past it, so the period always holds at least its month.
     QDateEdit* other = moved == dtpStatsFrom ? dtpStatsTo : dtpStatsFrom;
@@ -280,13 +280,13 @@ void TfrmStats::periodChanged(QDateEdit* moved)
     refreshCurrentTab();
 }
 
-void TfrmStats::invalidate(Tab tab)
+void StatisticsWindow::invalidate(Tab tab)
 {
     m_stale[tab] = true;
     refreshCurrentTab();
 }
 
-void TfrmStats::refreshCurrentTab()
+void StatisticsWindow::refreshCurrentTab()
 {
     const int tab = tabStats->currentIndex();
     if (tab < 0 || tab >= TabCount || !m_stale[tab])
@@ -308,13 +308,13 @@ void TfrmStats::refreshCurrentTab()
     m_stale[tab] = false;
 }
 
-void TfrmStats::fillPot()
+void StatisticsWindow::fillPot()
 {
     ShowFlows(chartPot, gridPot, QStringLiteral("每月缴费、消费与月末总余额"),
               PotByMonth(m_connection, {dtpStatsFrom->date(), dtpStatsTo->date()}));
 }
 
-void TfrmStats::fillReasons()
+void StatisticsWindow::fillReasons()
 {
     const SpendingByReason spending =
         SpendingPerReason(m_connection, {dtpStatsFrom->date(), dtpStatsTo->date()});
@@ -363,7 +363,7 @@ void TfrmStats::fillReasons()
     gridReason->fitColumns();
 }
 
-void TfrmStats::fillMember()
+void StatisticsWindow::fillMember()
 {
     if (cbStatsMember->count() == 0) {
         // Filled once, when the tab is first shown; suspended members are offered too.

@@ -1,18 +1,18 @@
-#include "QueryPage.h"
+#include "app/pages/QueryPage.h"
 
-#include "DBGrid.h"
-#include "Dialogs.h"
-#include "Fonts.h"
-#include "Guard.h"
-#include "Widgets.h"
+#include "app/controls/DBGrid.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/controls/Widgets.h"
 #include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
 #include "store/Query.h"
-#include "uDM.h"
-#include "uStats.h"
+#include "app/frame/DataModule.h"
+#include "app/stats/StatisticsWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -209,7 +209,7 @@ void TQueryPage::btnQueryAllClick()
 
 void TQueryPage::btnStatsClick()
 {
-    TfrmStats::showFor(this);
+    StatisticsWindow::showFor(this);
 }
 
 std::optional<QColor> TQueryPage::DBGrid6DrawColumnCell(int row) const
