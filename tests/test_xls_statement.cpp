@@ -5,8 +5,12 @@
 #include "export/StatementExport.h"
 #include "export/XlsWriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,13 +110,18 @@ protected:
         EXPECT_EQ(sheets.size(), 1);
         return sheets.value(0);
     }
+    QString statementPath(const QString& name, const QDate& first, const QDate& last) const
+    {
+        return ExportFilePath(m_dir.path(),
+                              MemberStatementBaseName(name, first, last) + QStringLiteral(".xls"));
+    }
     // Writes the statement with sheets of the given rows; returns the file's path.
     QString writeStatement(qint64 id, const QString& name, const QDate& first, const QDate& last,
                            int sheetRows = XlsSheet::kMaxRows)
     {
-        const QString path =
-            ExportFilePath(m_dir.path(), MemberStatementBaseName(name, first, last) + QStringLiteral(".xls"));
-        WriteMemberStatement(db(), path, MemberStatementTitle(name, first, last), id, first, last, sheetRows);
+        const QString path = statementPath(name, first, last);
+        EXPECT_TRUE(WriteMemberStatement(db(), path, MemberStatementTitle(name, first, last), id, first, last,
+                                         {}, sheetRows));
         return path;
     }
 
@@ -311,6 +320,53 @@ TEST_F(StatementExportTest, AMemberWithMoreRowsThanASheetHoldsGetsTheWholeStatem
     EXPECT_EQ(qint64(sum), kDeposits * (kDeposits + 1));
     EXPECT_EQ(S(sheets[1].toObject().value(QStringLiteral("lastRow")).toArray()[1].toString()),
               "t:当前余额:7.5");
+}
+
+TEST_F(StatementExportTest, AStoppedExportLeavesNoFileAndTheEarlierOneAsItWas)
+{
+    // 2,500 deposits and 600 shares: the progress is told every thousand rows, and again while the file
+    // is written.
+    const QString name = QStringLiteral("张三");
+    const qint64 id = addMember(name, Yuan("1"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+                        "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_BALANCE) "
+                        "select ?, ?, 10000, '2026-12-05 00:00:00', 0 from n"),
+         {id, name});
+    for (int i = 1; i <= 600; ++i)
+        addExpense(i, {id}, name, Yuan("1"), QStringLiteral("2026-12-06 12:00:00"));
+    const QString path = statementPath(name, kFirst, kLast);
+    const QString title = MemberStatementTitle(name, kFirst, kLast);
+    std::vector<std::pair<qint64, qint64>> told;
+    ASSERT_TRUE(WriteMemberStatement(db(), path, title, id, kFirst, kLast, [&](qint64 done, qint64 total) {
+        told.emplace_back(done, total);
+        return true;
+    }));
+    ASSERT_GE(told.size(), 6u);
+    EXPECT_EQ(told[0], std::make_pair(qint64(0), qint64(3100)));
+    EXPECT_EQ(told[1], std::make_pair(qint64(1000), qint64(3100)));
+    EXPECT_EQ(told[3], std::make_pair(qint64(3000), qint64(3100)));
+    EXPECT_EQ(told[4], std::make_pair(qint64(3100), qint64(3100)));
+    const qint64 whole = QFileInfo(path).size();
+
+    exec(QStringLiteral("update t_person set BALANCE=? where ID=?"), {MoneyParam(Yuan("2")), id});
+    // Stopped before the first row, among the deposits, among the shares and while the file is written.
+    const qint64 stops[] = {0, 1000, 3000, 3100};
+    for (const qint64 stop : stops) {
+        SCOPED_TRACE(stop);
+        int asked = 0;
+        EXPECT_FALSE(WriteMemberStatement(db(), path, title, id, kFirst, kLast, [&](qint64 done, qint64) {
+            return done < stop || (done == 3100 && ++asked < 2);
+        }));
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.xls*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(path).fileName()})
+            << "no temporary file";
+        EXPECT_EQ(QFileInfo(path).size(), whole);
+    }
+    const QJsonArray sheets = ReadXlsSummary(path);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(S(sheets[0].toObject().value(QStringLiteral("lastRow")).toArray()[1].toString()),
+              "t:当前余额:1")
+        << "the file of the export that ran to its end";
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ExportFile.h"
 #include "XlsWriter.h"
 
 #include <QDate>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class Connection;
@@ -34,9 +34,6 @@ const std::vector<FullExportTable>& FullExportTables();
 
 // "Potkit记账(" + the day as short date text + ").xls"; ExportFilePath makes it fit for a file name.
 QString FullExportFileName(const QDate& today);
-
-// Told how many rows are written of the rows to write; answering false stops the export.
-using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Writes the ledger to filePath: deposits, shares, expenses and members, one sheet each in that order
 // ("缴费明细表", "消费明细表", "消费表", "成员表"), each with its header row in row 2 from column B and one

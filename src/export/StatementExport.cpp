@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "store/Cursor.h"
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 constexpr int kFirstColumn = 2;
 constexpr int kLastColumn = 7;
 constexpr XlsColour kBandFill{240, 240, 0};
+constexpr qint64 kProgressEvery = 1000;
 
 QString Period(const QDate& first, const QDate& last)
 {
@@ -53,8 +55,9 @@ public:
     }
 
     // The list's band and header, then its rows; the second list leaves an empty row before its band.
-    // The band and header go to a new sheet when they and one row after them do not fit.
-    void list(const List& list, Cursor& rows)
+    // The band and header go to a new sheet when they and one row after them do not fit. keepGoing is
+    // told of each row written; when it answers false the list stops there and false is returned.
+    bool list(const List& list, Cursor& rows, const std::function<bool()>& keepGoing)
     {
         const int gap = m_row > 2 ? 1 : 0;
         if (!fits(gap + 3))
@@ -84,8 +87,11 @@ public:
                 m_sheet->setText(m_row, column++, rows.textAt(text));
             if (texts.size() == 1)
                 m_sheet->merge({m_row, 6, m_row, 7});
+            if (!keepGoing())
+                return false;
         }
         endBlock();
+        return true;
     }
 
     // A line of its own after the lists, merged over the statement's width and bordered.
@@ -174,40 +180,62 @@ QString StatementSheetName(const QString& title, int part)
     return name + number;
 }
 
-void WriteMemberStatement(Connection& connection, const QString& filePath, const QString& title,
-                          qint64 memberId, const QDate& first, const QDate& last, int sheetRows)
+namespace {
+
+qint64 CountRows(Connection& connection, const QString& sql, const QVariantList& params)
+{
+    Cursor count(connection, sql, params);
+    count.next();
+    return count.intAt(0);
+}
+
+} // namespace
+
+bool WriteMemberStatement(Connection& connection, const QString& filePath, const QString& title,
+                          qint64 memberId, const QDate& first, const QDate& last,
+                          const ExportProgress& progress, int sheetRows)
 {
     if (sheetRows < 5 || sheetRows > XlsSheet::kMaxRows)
         throw std::invalid_argument("a sheet holds the title, a band, a header and at least one row");
+    const QVariantList days = MemberDays(memberId, first, last);
+    const QString deposits =
+        QStringLiteral("from t_deposit where PERSION_ID=? and DEP_DATE>=? and DEP_DATE<?");
+    const QString shares = QStringLiteral("from t_consume where PERSON_ID=? and CON_DATE>=? and CON_DATE<?");
+    const qint64 total = CountRows(connection, QStringLiteral("select count(*) ") + deposits, days) +
+                         CountRows(connection, QStringLiteral("select count(*) ") + shares, days);
+    qint64 done = 0;
+    const auto keepGoing = [&] { return !progress || progress(done, total); };
+    const auto rowWritten = [&] { return ++done % kProgressEvery != 0 || keepGoing(); };
+    if (!keepGoing())
+        return false;
+
     XlsWorkbook book;
     StatementSheets sheets(book, title, sheetRows);
-    Cursor deposits(
-        connection,
-        QStringLiteral("select * from t_deposit where PERSION_ID=? and DEP_DATE>=? and DEP_DATE<? "
-                       "order by DEP_DATE asc"),
-        MemberDays(memberId, first, last));
-    sheets.list({u"缴费详单",
-                 {u"序号", u"缴费日期", u"缴费金额", u"缴后余额", u"备注"},
-                 u"DEP_DATE",
-                 u"DEP_BALANCE",
-                 {u"DEP_MEMO"}},
-                deposits);
+    Cursor depositRows(
+        connection, QStringLiteral("select * ") + deposits + QStringLiteral(" order by DEP_DATE asc"), days);
+    if (!sheets.list({u"缴费详单",
+                      {u"序号", u"缴费日期", u"缴费金额", u"缴后余额", u"备注"},
+                      u"DEP_DATE",
+                      u"DEP_BALANCE",
+                      {u"DEP_MEMO"}},
+                     depositRows, rowWritten))
+        return false;
     // A reversed share ("2") comes before its reversal ("1"), which carries the same date and time.
-    Cursor shares(connection,
-                  QStringLiteral("select * from t_consume where PERSON_ID=? and CON_DATE>=? and CON_DATE<? "
-                                 "order by CON_DATE asc,F_FLAG DESC"),
-                  MemberDays(memberId, first, last));
-    sheets.list({u"消费详单",
-                 {u"序号", u"消费日期", u"消费金额", u"消费后余额", u"消费事由", u"备注"},
-                 u"CON_DATE",
-                 u"CON_BALANCE",
-                 {u"CON_REASON", u"CON_MEMO"}},
-                shares);
+    Cursor shareRows(
+        connection,
+        QStringLiteral("select * ") + shares + QStringLiteral(" order by CON_DATE asc,F_FLAG DESC"), days);
+    if (!sheets.list({u"消费详单",
+                      {u"序号", u"消费日期", u"消费金额", u"消费后余额", u"消费事由", u"备注"},
+                      u"CON_DATE",
+                      u"CON_BALANCE",
+                      {u"CON_REASON", u"CON_MEMO"}},
+                     shareRows, rowWritten))
+        return false;
     // The balance as it is now, whatever the period.
     Cursor member(connection, QStringLiteral("select p_name,mail,balance from t_person where id=?"),
                   {memberId});
     const Money balance =
         member.next() ? member.moneyAt(member.fieldIndex(QStringLiteral("balance"))) : Money();
     sheets.last(QStringLiteral("当前余额:") + NumberText(balance.toDouble()));
-    book.save(filePath);
+    return keepGoing() && book.save(filePath, keepGoing);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportFile.h"
 #include "XlsWriter.h"
 
 #include <QDate>
@@ -20,7 +21,9 @@ QString StatementSheetName(const QString& title, int part = 1);
 // Writes one member's statement to filePath: the deposits and shares dated on the calendar days from
 // first to last (both included), and the member's balance as it is now. A statement longer than a sheet
 // goes on over further sheets right after the first, named after it with a running number; sheetRows is
-// the number of rows a sheet holds (at least 5). Throws DbError or XlsError.
-void WriteMemberStatement(Connection& connection, const QString& filePath, const QString& title,
+// the number of rows a sheet holds (at least 5). Progress is reported while the rows are read and asked
+// again while the file is written. Returns false when the export was stopped, leaving no file behind;
+// throws DbError or XlsError.
+bool WriteMemberStatement(Connection& connection, const QString& filePath, const QString& title,
                           qint64 memberId, const QDate& first, const QDate& last,
-                          int sheetRows = XlsSheet::kMaxRows);
+                          const ExportProgress& progress = {}, int sheetRows = XlsSheet::kMaxRows);
