@@ -13,6 +13,7 @@
 #include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
+#include "store/Settings.h"
 #include "app/frame/DataModule.h"
 
 #include <QCheckBox>
@@ -26,8 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace {
 
@@ -184,7 +183,7 @@ void TOtherPage::chkQianFeiClick()
 void TOtherPage::btnSavePwdClick()
 {
     const QString password = edPassword->text();
-    if (TrimText(password).isEmpty())
+    if (!IsUsablePassword(password))
         return;
     if (!Dialogs::confirm(QStringLiteral("确定要修改密码吗?")))
         return;
@@ -202,18 +201,15 @@ void TOtherPage::btnClearDataClick()
 void TOtherPage::btnExportAllDataClick()
 {
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::homePath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::homePath()));
     if (!folder)
         return;
     const QString filePath = ExportFilePath(*folder, FullExportFileName(Clock::today()));
     bool done = false;
     try {
         const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在导出数据..."), 0);
-        done = ExportAllData(DataModule1->query2, filePath, [&progress](qint64 written, qint64 total) {
-            const qint64 most = std::numeric_limits<int>::max();
-            progress->setMaximum(static_cast<int>(qMin(total, most)));
-            progress->setValue(static_cast<int>(qMin(written, most)));
-            return !progress->wasCanceled();
+        done = ExportAllData(DataModule1->connection, filePath, [&progress](qint64 written, qint64 total) {
+            return Dialogs::advance(*progress, written, total);
         });
     } catch (const XlsError& e) {
         Dialogs::error(QStringLiteral("导出Excel失败,错误信息:") + e.message());
