@@ -2,7 +2,7 @@
 # The Debian package: built from this build tree, then looked at from outside as a desktop and a keeper
 # would: its files, its dependencies, its menu entry and metainfo under the desktops' own validators, the
 # version its program carries, and a first start of the extracted program from the menu entry's command.
-#   package.sh CPACK CPACK_CONFIG START_PROBE
+#   package.sh CPACK CPACK_CONFIG START_PRELOAD (the probe, after the sanitizer's runtime in that build)
 set -eu
 cpack=$1
 config=$2
@@ -74,9 +74,10 @@ for xdg in given default; do
     home=$dir/home-$xdg
     mkdir -p "$home/data"
     if [ $xdg = given ]; then data=$home/data; else data=$home/.local/share; fi
-    out=$(cd / && env HOME="$home" XDG_DATA_HOME="$( [ $xdg = given ] && echo "$home/data" )" \
+    # The probe is preloaded into the program alone, not into timeout.
+    out=$(cd / && timeout 60 env HOME="$home" XDG_DATA_HOME="$( [ $xdg = given ] && echo "$home/data" )" \
         XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
-        timeout 60 "$root/usr/bin/potkit" --user-data 2>"$dir/stderr") ||
+        "$root/usr/bin/potkit" --user-data 2>"$dir/stderr") ||
         { cat "$dir/stderr"; fail "$xdg: the first start ended with '$out'"; }
     expected="新建账本|$data/Potkit/PotkitDB.mdb|$data/Potkit|${sizes% }|$id|$(sed -n 's/^StartupWMClass=//p' "$desktop")"
     [ "$out" = "$expected" ] || fail "$xdg: the first start showed '$out', not '$expected'"
