@@ -4,6 +4,7 @@
 #include "app/ConsumePage.h"
 #include "app/DepositPage.h"
 #include "app/OtherPage.h"
+#include "app/uDM.h"
 #include "app/uMain.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -121,6 +123,20 @@ TEST_F(MainWindowTest, SummaryBar)
         delete main;
     }
     main = nullptr;
+}
+
+TEST_F(MainWindowTest, TheLedgerSumsAreReadAheadInIdleTimeOnceTheWindowShows)
+{
+    const qint64 a = addMember(QStringLiteral("张三"));
+    addDeposit(a, QStringLiteral("张三"), Yuan("12.5"), QStringLiteral("2026-01-02 10:00:00"));
+    addDeposit(a, QStringLiteral("张三"), Yuan("-2.5"), QStringLiteral("2026-01-03 10:00:00"),
+               QStringLiteral("更正"));
+    main = login();
+    ASSERT_NE(main, nullptr);
+    Connection& connection = DataModule1->connection;
+    QTRY_VERIFY(connection.keptSums().has_value());
+    EXPECT_EQ(connection.keptSums()->depositsIn, Yuan("12.5").raw());
+    EXPECT_EQ(connection.keptSums()->depositsOut, Yuan("2.5").raw());
 }
 
 TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)
