@@ -1,7 +1,7 @@
 // For the memory benchmark: the combined query over the whole history (every share) into a grid that is
 // painted, in a process of its own. Prints the resident memory before the query and at its peak, in KiB,
 // and the number of rows.
-#include "app/DBGrid.h"
+#include "app/controls/DBGrid.h"
 #include "query/CombinedQuery.h"
 #include "store/Connection.h"
 #include "store/Query.h"

@@ -2,10 +2,10 @@
 // on the ledger named by POTKIT_BENCH_LEDGER, the login window, the login with the password in
 // POTKIT_BENCH_ADMIN_PASSWORD, and the main window up to its first paint.
 #include "FirstPaint.h"
-#include "app/Application.h"
-#include "app/uDM.h"
-#include "app/uLogin.h"
-#include "app/uMain.h"
+#include "app/frame/Application.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmLogin.h"
+#include "app/frame/frmMain.h"
 #include "store/Settings.h"
 
 #include <QApplication>

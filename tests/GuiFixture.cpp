@@ -1,11 +1,11 @@
 #include "GuiFixture.h"
 
-#include "app/CheckList.h"
-#include "app/DBGrid.h"
-#include "app/uDM.h"
-#include "app/uDetail.h"
-#include "app/uLogin.h"
-#include "app/uMain.h"
+#include "app/controls/CheckList.h"
+#include "app/controls/DBGrid.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmDetail.h"
+#include "app/frame/frmLogin.h"
+#include "app/frame/frmMain.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Fixture.h"
-#include "app/Dialogs.h"
-#include "app/uDM.h"
-#include "app/uLogin.h"
+#include "app/controls/Dialogs.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmLogin.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "GuiFixture.h"
 
 #include "admin/Reasons.h"
-#include "app/CheckList.h"
-#include "app/ConsumePage.h"
-#include "app/DBGrid.h"
-#include "app/uDetail.h"
-#include "app/uMain.h"
+#include "app/controls/CheckList.h"
+#include "app/pages/ConsumePage.h"
+#include "app/controls/DBGrid.h"
+#include "app/frame/frmDetail.h"
+#include "app/frame/frmMain.h"
 #include "common/Text.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The grids as drawn: rows coloured by their reversal flag, selected or not, the row indicator, and rows
 // damaged by another program.
 #include "GuiFixture.h"
-#include "app/DBGrid.h"
-#include "app/uMain.h"
+#include "app/controls/DBGrid.h"
+#include "app/frame/frmMain.h"
 #include "store/Query.h"
 
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 #include "GuiFixture.h"
 
-#include "app/CheckList.h"
-#include "app/DBGrid.h"
-#include "app/DepositPage.h"
-#include "app/Guard.h"
-#include "app/uDetail.h"
-#include "app/uMain.h"
+#include "app/controls/CheckList.h"
+#include "app/controls/DBGrid.h"
+#include "app/controls/Guard.h"
+#include "app/pages/DepositPage.h"
+#include "app/frame/frmDetail.h"
+#include "app/frame/frmMain.h"
 #include "common/Text.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The real boxes and dialogs, shown offscreen and answered by clicking their buttons; and the scripted
 // answers the window tests use in their place.
 #include "GuiFixture.h"
-#include "app/Dialogs.h"
-#include "app/Guard.h"
+#include "app/controls/Dialogs.h"
+#include "app/controls/Guard.h"
 #include "store/DbError.h"
 
 #include <QApplication>

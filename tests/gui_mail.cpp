@@ -3,9 +3,9 @@
 #include "GuiFixture.h"
 #include "MailServers.h"
 
-#include "app/CheckList.h"
-#include "app/OtherPage.h"
-#include "app/uMain.h"
+#include "app/controls/CheckList.h"
+#include "app/pages/OtherPage.h"
+#include "app/frame/frmMain.h"
 #include "common/Text.h"
 #include "mail/ProtectedPassword.h"
 

@@ -1,9 +1,9 @@
 #include "GuiFixture.h"
 
-#include "app/DBGrid.h"
-#include "app/MemberPage.h"
-#include "app/uAddPerson.h"
-#include "app/uMain.h"
+#include "app/controls/DBGrid.h"
+#include "app/pages/MemberPage.h"
+#include "app/frame/frmAddPerson.h"
+#include "app/frame/frmMain.h"
 
 #include <QDateEdit>
 #include <QLabel>

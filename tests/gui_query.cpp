@@ -1,10 +1,10 @@
 #include "GuiFixture.h"
 
 #include "admin/Reasons.h"
-#include "app/DBGrid.h"
-#include "app/QueryPage.h"
-#include "app/uMain.h"
-#include "app/uStats.h"
+#include "app/controls/DBGrid.h"
+#include "app/pages/QueryPage.h"
+#include "app/frame/frmMain.h"
+#include "app/stats/StatisticsWindow.h"
 #include "common/Clock.h"
 
 #include <QCheckBox>
@@ -355,14 +355,14 @@ TEST_F(LedgerQueryTest, FailuresKeepThePreviousTotalAndAnOverflowSaysSo)
 TEST_F(QueryPageTest, StatsButtonOpensTheStatisticsWindow)
 {
     open();
-    EXPECT_EQ(page->findChild<TfrmStats*>(), nullptr);
+    EXPECT_EQ(page->findChild<StatisticsWindow*>(), nullptr);
     get<QPushButton>("btnStats")->click();
-    auto* stats = page->findChild<TfrmStats*>();
+    auto* stats = page->findChild<StatisticsWindow*>();
     ASSERT_NE(stats, nullptr);
     EXPECT_TRUE(stats->isVisible());
     EXPECT_TRUE(stats->isWindow());
     get<QPushButton>("btnStats")->click();
-    EXPECT_EQ(page->findChildren<TfrmStats*>().size(), 1);
+    EXPECT_EQ(page->findChildren<StatisticsWindow*>().size(), 1);
 }
 
 } // namespace

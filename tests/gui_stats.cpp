@@ -1,7 +1,7 @@
 #include "GuiFixture.h"
 
-#include "app/ChartParts.h"
-#include "app/uStats.h"
+#include "app/stats/ChartParts.h"
+#include "app/stats/StatisticsWindow.h"
 #include "common/Text.h"
 #include "query/Statistics.h"
 
@@ -52,14 +52,14 @@ protected:
         GuiTest::TearDown();
     }
 
-    TfrmStats* open()
+    StatisticsWindow* open()
     {
-        TfrmStats* window = TfrmStats::showFor(parent.get());
+        StatisticsWindow* window = StatisticsWindow::showFor(parent.get());
         if (!window)
             ADD_FAILURE() << "no window";
         return window;
     }
-    FigureTable* table(TfrmStats* w, const char* name)
+    FigureTable* table(StatisticsWindow* w, const char* name)
     {
         return child<FigureTable>(w, QString::fromLatin1(name));
     }
@@ -128,7 +128,7 @@ protected:
 TEST_F(StatsWindowTest, OpensOnceAndRaisesTheOpenWindow)
 {
     parent->show();
-    TfrmStats* window = open();
+    StatisticsWindow* window = open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(S(window->objectName()), "frmStats");
     EXPECT_EQ(S(window->windowTitle()), "统计");
@@ -140,24 +140,24 @@ TEST_F(StatsWindowTest, OpensOnceAndRaisesTheOpenWindow)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is given back after the figures";
 
     window->showMinimized();
-    EXPECT_EQ(TfrmStats::showFor(parent.get()), window);
-    EXPECT_EQ(parent->findChildren<TfrmStats*>().size(), 1);
+    EXPECT_EQ(StatisticsWindow::showFor(parent.get()), window);
+    EXPECT_EQ(parent->findChildren<StatisticsWindow*>().size(), 1);
     EXPECT_FALSE(window->isMinimized());
 
     // Closed, it is gone; the next call opens a new one.
-    QPointer<TfrmStats> closed(window);
+    QPointer<StatisticsWindow> closed(window);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
-    TfrmStats* reopened = open();
+    StatisticsWindow* reopened = open();
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(reopened->isVisible());
-    EXPECT_EQ(parent->findChildren<TfrmStats*>().size(), 1);
+    EXPECT_EQ(parent->findChildren<StatisticsWindow*>().size(), 1);
 }
 
 TEST_F(StatsWindowTest, ChartsHoldTheFiguresOfTheirTables)
 {
-    TfrmStats* window = open();
+    StatisticsWindow* window = open();
     ASSERT_NE(window, nullptr);
     auto* tabs = child<QTabWidget>(window, QStringLiteral("tabStats"));
     const StatsPeriod period = StatsPeriod::lastYearTo(QDate(2026, 12, 16));
@@ -199,7 +199,7 @@ TEST_F(StatsWindowTest, ChartsHoldTheFiguresOfTheirTables)
 
 TEST_F(StatsWindowTest, PeriodEndsFollowEachOther)
 {
-    TfrmStats* window = open();
+    StatisticsWindow* window = open();
     ASSERT_NE(window, nullptr);
     auto* from = child<QDateEdit>(window, QStringLiteral("dtpStatsFrom"));
     auto* to = child<QDateEdit>(window, QStringLiteral("dtpStatsTo"));
@@ -304,7 +304,7 @@ TEST(MonthAxisTest, LongPeriodsAreLabelledByYear)
 
 TEST_F(StatsWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText)
 {
-    TfrmStats* window = open();
+    StatisticsWindow* window = open();
     ASSERT_NE(window, nullptr);
     FigureTable* pot = table(window, "gridPot");
     struct Case {

@@ -1,0 +1,6 @@
+#include "app/frame/Application.h"
+
+int main(int argc, char** argv)
+{
+    return RunPotkit(argc, argv);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/pages/LazyPage.h"
+
+#include <optional>
+
+class DBGrid;
+class Query;
+class QColor;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The member page "人员维护" (TabSheet3): search and maintenance above, the member grid, the member's
+// statement below. Widget members carry the names of their controls, which are also their object names.
+class TMemberPage : public TLazyPage {
+    Q_OBJECT
+public:
+    explicit TMemberPage(QWidget* parent = nullptr);
+
+    void QueryMembers();
+    void btnQueryPersonClick();
+    void btnAddClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnSuspendClick();
+    void queryPersonAfterScroll();
+    void ShowMemberStatement();
+    void dpConsume1Change();
+    void dpConsume2Change();
+    void btnExportExcelClick();
+    // Writes the member's statement for first..last into a file named baseName in a folder the user
+    // chooses, and tells the user how it went.
+    void ExportMemberStatement(const QString& title, const QString& baseName, qint64 memberId,
+                               const QDate& first, const QDate& last);
+    // The text colour of a row of the member's share grid, by its reversal flag.
+    std::optional<QColor> DBGrid4DrawColumnCell(int row) const;
+
+Q_SIGNALS:
+    // A member was deleted: the balances have changed.
+    void committed();
+
+protected:
+    void build() override;
+    void applyDefaultDates(const QDate& today) override;
+
+private:
+    QLineEdit* edName = nullptr;
+    QLineEdit* edMail = nullptr;
+    QPushButton* btnSuspend = nullptr;
+    Query* queryPerson = nullptr;
+    DBGrid* DBGrid1 = nullptr;
+    QDateEdit* dpConsume1 = nullptr;
+    QDateEdit* dpConsume2 = nullptr;
+    Query* queryPConsume = nullptr;
+    Query* queryPDeposit = nullptr;
+    DBGrid* DBGrid4 = nullptr;
+    DBGrid* DBGrid5 = nullptr;
+    QLabel* labelConsumeTotal = nullptr;
+    QLabel* labelDepositTotal = nullptr;
+};
