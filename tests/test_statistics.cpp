@@ -199,16 +199,16 @@ TEST_F(StatisticsTest, AFigurePastTheMoneyRangeSaysSo)
          },
          [&] { SpendingPerReason(db(), period); }},
     };
-    for (const auto& c : cases) {
+    for (const auto& figure : cases) {
         exec(QStringLiteral("savepoint one_case"));
-        c.write();
+        figure.write();
         try {
-            c.figure();
-            ADD_FAILURE() << c.label << ": a figure was shown";
+            figure.figure();
+            ADD_FAILURE() << figure.label << ": a figure was shown";
         } catch (const MoneyRangeError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于￥900,000,000,000,000.00)")
-                << c.label;
+                << figure.label;
         }
         exec(QStringLiteral("rollback to one_case"));
         exec(QStringLiteral("release one_case"));
