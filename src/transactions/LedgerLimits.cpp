@@ -142,7 +142,10 @@ bool LedgerSumsReader::step()
         m_depositsRead = std::max(m_sums->firstDeposit, kNoId + 1) - 1;
         m_sharesRead = std::max(m_sums->firstShare, kNoId + 1) - 1;
     }
-    auto next = [](qint64 read, qint64 last) { return last - read > kSliceIds ? read + kSliceIds : last; };
+    auto next = [](qint64 read, qint64 last) {
+        qint64 left = 0;
+        return __builtin_sub_overflow(last, read, &left) || left > kSliceIds ? read + kSliceIds : last;
+    };
     const qint64 depositsTo = next(m_depositsRead, m_sums->lastDeposit);
     const qint64 sharesTo = next(m_sharesRead, m_sums->lastShare);
     AddRows(query, *m_sums, m_depositsRead, depositsTo, m_sharesRead, sharesTo);
