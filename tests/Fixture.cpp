@@ -3,6 +3,8 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 
+#include <QProcess>
+
 void DbTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -78,4 +80,25 @@ void ExpectNameDayRows(Query& query, NameDayQuery search, const QString& labelCo
             << "'" << c.filter << "' " << c.from.toString().toStdString() << " to "
             << c.to.toString().toStdString();
     }
+}
+
+QString RunShell(const QString& path, const QString& password, const QString& statements)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), path});
+    if (!shell.waitForStarted()) {
+        ADD_FAILURE() << "the sqlcipher shell is missing (scripts/install-deps)";
+        return {};
+    }
+    shell.write(QStringLiteral("pragma key='%1';\npragma cipher_page_size=4096;\n%2\n")
+                    .arg(password, statements)
+                    .toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(120000))
+        ADD_FAILURE() << "the sqlcipher shell did not end";
+    const QString errors = QString::fromUtf8(shell.readAllStandardError());
+    if (shell.exitCode() != 0 || !errors.isEmpty())
+        ADD_FAILURE() << "the sqlcipher shell failed on " << path.toStdString() << ": "
+                      << errors.toStdString();
+    return QString::fromUtf8(shell.readAllStandardOutput());
 }

@@ -47,6 +47,11 @@ inline Money Yuan(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
+// Runs statements (and dot commands) on a database file through the engine's own shell, an independent
+// reader and writer, keyed with the password and the page size of new files; returns what the shell
+// printed. A shell that is missing or reports an error fails the test.
+QString RunShell(const QString& path, const QString& password, const QString& statements);
+
 // A query page's search: the rows whose name contains the filter, on the calendar days from..to.
 using NameDayQuery = void (*)(Query& query, const QString& nameFilter, const QDate& from, const QDate& to);
 struct NameDayCase {

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -177,17 +176,8 @@ protected:
     // constraints do not hold it back.
     void damage(const QString& statements)
     {
-        QProcess shell;
-        shell.start(QStringLiteral("sqlcipher"), {dbPath()});
-        ASSERT_TRUE(shell.waitForStarted()) << "the sqlcipher shell is missing (scripts/install-deps)";
-        shell.write(QStringLiteral("pragma key='%1';\npragma cipher_page_size=4096;\n"
-                                   "pragma ignore_check_constraints=1;\n%2\n")
-                        .arg(kTestDbPassword, statements)
-                        .toUtf8());
-        shell.closeWriteChannel();
-        ASSERT_TRUE(shell.waitForFinished());
-        ASSERT_EQ(shell.exitCode(), 0);
-        ASSERT_EQ(shell.readAllStandardError().toStdString(), "");
+        RunShell(dbPath(), kTestDbPassword,
+                 QStringLiteral("pragma ignore_check_constraints=1;\n") + statements);
     }
     // Paints the grid as the screen would and lets the event loop run; the texts of a row joined by ",".
     std::string paintedRow(DBGrid* grid, int row)

@@ -5,10 +5,12 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QVariantList>
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
@@ -150,8 +152,9 @@ void Connection::openInBackground()
 {
     if (m_db || m_opening.valid())
         return;
-    m_opening = std::async(std::launch::async,
-                           [name = m_fileName, password = m_password] { return OpenKeyed(name, password, false); });
+    m_opening = std::async(std::launch::async, [name = m_fileName, password = m_password] {
+        return OpenKeyed(name, password, false);
+    });
 }
 
 void Connection::open()
@@ -172,6 +175,54 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+sqlite3* Connection::openSibling(const QString& fileName) const
+{
+    return openSibling(fileName, m_password);
+}
+
+sqlite3* Connection::openSibling(const QString& fileName, const QString& password) const
+{
+    return OpenKeyed(fileName, password, false);
+}
+
+void Connection::exportKeyed(sqlite3* source, const QString& target) const
+{
+    const auto run = [source](const char* sql, const QVariantList& params) {
+        sqlite3_stmt* statement = nullptr;
+        CheckSqlite(source, sqlite3_prepare_v2(source, sql, -1, &statement, nullptr));
+        QList<QByteArray> texts;
+        for (int i = 0; i < params.size(); ++i) {
+            texts.append(params[i].toString().toUtf8());
+            sqlite3_bind_text(statement, i + 1, texts.last().constData(),
+                              static_cast<int>(texts.last().size()), SQLITE_STATIC);
+        }
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        CheckSqlite(source, rc);
+    };
+    // The source was opened without the right to create files, which an attached file inherits: the
+    // target is made here, empty, which the engine takes as a new database.
+    const int fd =
+        ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("The file %1 cannot be made: %2")
+                          .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    // The new file gets the page size of files made now.
+    run("attach database ? as keyed key ?", {target, m_password});
+    try {
+        run(QByteArray("pragma keyed.cipher_page_size=" + QByteArray::number(kCipherPageSize)).constData(),
+            {});
+        run("select sqlcipher_export('keyed')", {});
+    } catch (...) {
+        sqlite3_exec(source, "detach database keyed", nullptr, nullptr, nullptr);
+        throw;
+    }
+    run("detach database keyed", {});
 }
 
 namespace {

@@ -28,6 +28,19 @@ public:
     // written: the engine would only fail at the first save, with "unable to open database file".
     void checkLedger();
     const QString& fileName() const { return m_fileName; }
+    // Closes the file; the next statement opens it again (after the file was replaced by another).
+    void close();
+
+    // Opens (never creates) another file keyed exactly as this connection's file, such as a copy of it;
+    // throws DbError with the engine's text ("file is encrypted or is not a database" for another key).
+    // The caller closes the handle with sqlite3_close_v2.
+    sqlite3* openSibling(const QString& fileName) const;
+    // The same for a file keyed as this program keys a ledger under another password (a copy made before
+    // the password changed).
+    sqlite3* openSibling(const QString& fileName, const QString& password) const;
+    // Writes every table and row of an open database into the new file target, keyed as this
+    // connection's file. The target must not exist yet; it is created.
+    void exportKeyed(sqlite3* source, const QString& target) const;
 
     void beginTrans();
     void commitTrans();
@@ -39,7 +52,6 @@ public:
 
 private:
     void open();
-    void close();
 
     QString m_fileName;
     QString m_password;
