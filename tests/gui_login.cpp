@@ -47,7 +47,17 @@ bool BecomeNobody()
     return setgroups(0, nullptr) == 0 && setgid(nobody.gid) == 0 && setuid(nobody.uid) == 0;
 }
 
-// Writes down every box shown, in the form "kind:text".
+// A progress dialog nobody sees or cancels.
+class SilentProgress : public Progress {
+public:
+    void setLabelText(const QString&) override {}
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    bool wasCanceled() const override { return false; }
+    void setCancelHandler(std::function<void()>) override {}
+};
+
+// Writes down every box shown, in the form "kind:text", and every progress dialog by its first text.
 class RecordingDialogs : public DialogHandler {
 public:
     bool messageBox(BoxKind kind, const QString& text) override
@@ -57,12 +67,16 @@ public:
     }
     void captionedBox(const QString&, const QString& text, BoxIcon) override { shown << text; }
     int execModal(QDialog&) override { return QDialog::Rejected; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, int) override
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, int, InputEcho) override
     {
         return std::nullopt;
     }
     std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
-    std::unique_ptr<Progress> progress(const QString&, int) override { return nullptr; }
+    std::unique_ptr<Progress> progress(const QString& label, int) override
+    {
+        shown << QStringLiteral("progress:") + label;
+        return std::make_unique<SilentProgress>();
+    }
 
     QStringList shown;
 };
@@ -137,6 +151,7 @@ TEST_F(LoginTest, StoredDigestIsComparedExactly)
     dialogs.verifyDone();
 
     setStoredDigest(Md5Hex(QStringLiteral(" pass word ")));
+    expectDailyBackup();
     tryLogin(QStringLiteral("admin"), QStringLiteral(" pass word "));
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
 }
@@ -145,6 +160,7 @@ TEST_F(LoginTest, SuccessShowsTheMainWindowWithIdAndTime)
 {
     exec(QStringLiteral("insert into t_user (login_id, pwd) values (?, ?)"),
          {QStringLiteral(" 记账员 "), Md5Hex(QStringLiteral("密码"))});
+    expectDailyBackup();
     tryLogin(QStringLiteral(" 记账员 "), QStringLiteral("密码"));
     TfrmMain* main = frmLogin->mainWindow();
     ASSERT_NE(main, nullptr);
@@ -173,6 +189,7 @@ TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
     EXPECT_TRUE(frmLogin->isVisible());
 
     CreateDatabase(missing, kTestDbPassword, kTestAdminPassword);
+    expectDailyBackup();
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
     delete frmLogin->mainWindow();
@@ -264,7 +281,7 @@ TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
          QStringLiteral("4:账本文件所在的文件夹 %1 不能写入 (%2), 任何记录都无法保存. 请让它可写后再登录.|"
                         "login window")
              .arg(folder, reason)},
-        {0777, 0666, QStringLiteral("main window")},
+        {0777, 0666, QStringLiteral("progress:正在备份账本...|main window")},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
@@ -322,6 +339,7 @@ TEST_F(LoginTest, TheProgramWritesNoCoreFile)
 TEST_F(LoginTest, EnterLogsInAndEscapeEndsTheProgram)
 {
     edPwd->setText(kTestAdminPassword);
+    expectDailyBackup();
     QTest::keyClick(edPwd, Qt::Key_Return);
     ASSERT_NE(frmLogin->mainWindow(), nullptr);
     delete frmLogin->mainWindow();

@@ -3,9 +3,9 @@
 #include "GuiFixture.h"
 #include "XlsReadBack.h"
 
-#include "app/pages/OtherPage.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/OtherPage.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -126,6 +126,7 @@ TEST_F(OtherPageTest, ClearingEmptiesTheLedgerAfterTheQuestionAndNothingElse)
     EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 4);
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
+    dialogs.expectProgress();
     click("btnClearData");
     dialogs.verifyDone();
     EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 0);
@@ -140,6 +141,7 @@ TEST_F(OtherPageTest, AFailedClearingIsShownAndLeavesEveryTableAsItWas)
                         "begin select raise(abort, 'members are kept'); end"));
     open();
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
+    dialogs.expectProgress();
     dialogs.expect(BoxKind::Exception, QStringLiteral("members are kept"));
     click("btnClearData");
     dialogs.verifyDone();

@@ -114,7 +114,7 @@ public:
     int execModal(QDialog& dialog) override { return dialog.exec(); }
 
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& text,
-                                    int maxLength) override
+                                    int maxLength, InputEcho echo) override
     {
         QInputDialog dialog(QApplication::activeWindow());
         dialog.setWindowTitle(caption);
@@ -123,7 +123,13 @@ public:
         dialog.setOkButtonText(QStringLiteral("OK"));
         dialog.setCancelButtonText(QStringLiteral("Cancel"));
         // Setting the text made the dialog's one line edit.
-        dialog.findChild<QLineEdit*>()->setMaxLength(maxLength);
+        auto* edit = dialog.findChild<QLineEdit*>();
+        edit->setMaxLength(maxLength);
+        if (echo == InputEcho::Masked) {
+            edit->setEchoMode(QLineEdit::Password);
+            // The mask is "*", not the style's dot.
+            edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+        }
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();
@@ -190,9 +196,9 @@ int execModal(QDialog& dialog)
 }
 
 std::optional<QString> input(const QString& caption, const QString& prompt, const QString& text,
-                             int maxLength)
+                             int maxLength, InputEcho echo)
 {
-    return g_handler->inputBox(caption, prompt, text, maxLength);
+    return g_handler->inputBox(caption, prompt, text, maxLength, echo);
 }
 
 std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder)

@@ -3,10 +3,11 @@
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
-#include "common/Clock.h"
-#include "common/Text.h"
+#include "app/frame/Backups.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmMain.h"
+#include "common/Clock.h"
+#include "common/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,6 +118,8 @@ void TfrmLogin::btnLoginClick()
         Dialogs::error(QStringLiteral("登录用户或密码错误."));
         return;
     }
+    // Before anything can be written.
+    BackUpForTheDay();
     // The main window is made once; the login window then stays hidden for the rest of the run.
     prepareMainWindow();
     m_main = m_prepared.release();

@@ -1,10 +1,11 @@
 #include "app/frame/frmMain.h"
 
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/frame/DataModule.h"
 #include "app/pages/AboutPage.h"
 #include "app/pages/ConsumePage.h"
 #include "app/pages/DepositPage.h"
-#include "app/controls/Fonts.h"
-#include "app/controls/Guard.h"
 #include "app/pages/MemberPage.h"
 #include "app/pages/OtherPage.h"
 #include "app/pages/QueryPage.h"
@@ -12,7 +13,6 @@
 #include "common/Text.h"
 #include "common/Version.h"
 #include "members/Members.h"
-#include "app/frame/DataModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -91,6 +91,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     ConnectGuarded(TabSheet2, &TConsumePage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet1, &TDepositPage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet3, &TMemberPage::committed, this, [this] { RefreshSummary(); });
+    ConnectGuarded(TabSheet4, &TOtherPage::restored, this, [this] { ReloadAll(); });
+}
+
+void TfrmMain::ReloadAll()
+{
+    RefreshSummary();
+    LoadLists();
+    PageControl1Change();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -179,6 +187,7 @@ void TfrmMain::PageControl1Change()
         TabSheet4->LoadArrearsMembers();
         TabSheet4->LoadReasonList();
         TabSheet4->LoadMailSettings();
+        TabSheet4->ShowLastBackup();
         break;
     default:
         break;
