@@ -257,6 +257,12 @@ TEST(ProgressDialog, WindowModalKeepsEventsFlowingAndTakesCancel)
     EXPECT_TRUE(dialog->isVisible()) << "reaching the maximum leaves closing to the owner";
     EXPECT_FALSE(progress->wasCanceled());
 
+    // The Enter that started the work, held until it repeats, lands in the dialog: it is no Cancel.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::keyClick(dialog->findChild<QPushButton*>(), Qt::Key_Enter);
+    progress->setValue(2);
+    EXPECT_FALSE(progress->wasCanceled());
+
     int cancelCalls = 0;
     progress->setCancelHandler([&] {
         ++cancelCalls;

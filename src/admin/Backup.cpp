@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <unistd.h>
 
@@ -153,19 +155,29 @@ private:
     bool m_cancelled = false;
 };
 
-// The engine's integrity check: true when it reads "ok", false when cancelled (cancelled set) or not.
+// The engine's integrity check: true when it reads "ok", false when cancelled (cancelled set) or not. The
+// check is one step of the engine that reads the whole file, seconds for a large ledger: it runs on a
+// thread of its own while this thread reports progress, and a cancel interrupts it.
 bool IntegrityOk(sqlite3* db, const BackupProgress& progress, BackupStep step, bool& cancelled)
 {
-    StepReporter reporter(progress, step);
-    QStringList result;
-    try {
-        const StepReporter::Watch watch(db, reporter);
-        EachRow(db, u"pragma integrity_check"_s, [&](sqlite3_stmt* s) { result << ColumnText(s, 0); });
-    } catch (const DbError&) {
-        // A page that fails its authentication stops the check with an error: the file is damaged.
-        result.clear();
+    std::future<QStringList> check = std::async(std::launch::async, [db] {
+        QStringList result;
+        try {
+            EachRow(db, u"pragma integrity_check"_s, [&](sqlite3_stmt* s) { result << ColumnText(s, 0); });
+        } catch (const DbError&) {
+            // A page that fails its authentication stops the check with an error: the file is damaged.
+            result.clear();
+        }
+        return result;
+    });
+    cancelled = false;
+    while (check.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (!cancelled && progress && !progress(step, 0, 0)) {
+            cancelled = true;
+            sqlite3_interrupt(db);
+        }
     }
-    cancelled = reporter.cancelled();
+    const QStringList result = check.get();
     return !cancelled && result == QStringList{u"ok"_s};
 }
 

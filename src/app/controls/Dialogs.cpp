@@ -61,6 +61,12 @@ public:
         m_dialog.setAutoReset(false);
         m_dialog.setAutoClose(false);
         m_dialog.setMinimumDuration(0);
+        // Only a click or Escape cancels: the Enter that started the work (a login), held until it
+        // repeats, would otherwise press Cancel as the dialog's default button.
+        for (QPushButton* button : m_dialog.findChildren<QPushButton*>()) {
+            button->setAutoDefault(false);
+            button->setDefault(false);
+        }
         m_dialog.setValue(0);
         m_dialog.show();
         QCoreApplication::processEvents();
