@@ -201,6 +201,33 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
         << "the ledger itself is untouched";
 }
 
+TEST_F(BackupTest, TemporaryFilesOfKilledRunsAreRemovedOnceNobodyWritesThem)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* name;
+        int minutesAgo;
+        bool kept;
+    } cases[] = {
+        {".PotkitDB-20261201-080000.mdb.part", 11, false},
+        {".PotkitDB-20261201-090000-auto.mdb.part", 60 * 24, false},
+        {".PotkitDB-20261216-140400.mdb.part", 1, true}, // a run may still be writing it
+        {".other.part", 60, true},
+    };
+    for (const auto& c : cases) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part");
+        // Written out first: a write at the closing would make the file new again.
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * c.minutesAgo),
+                                     QFileDevice::FileModificationTime));
+    }
+    backUp();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(c.name))), c.kept) << c.name;
+}
+
 TEST_F(BackupTest, ACancelledBackupLeavesNothing)
 {
     book(u"张三"_s, "12.5", u"2026-12-01 10:00:00"_s);

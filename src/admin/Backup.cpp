@@ -301,6 +301,16 @@ bool VerifyWritten(const Connection& ledger, const QString& path, const LedgerFi
     return true;
 }
 
+// The temporary files of runs that died (each as large as the ledger): a file a run still writes has been
+// written within the last few seconds, so one untouched for ten minutes is nobody's.
+void RemoveAbandonedParts(const QDir& dir)
+{
+    const QDateTime abandoned = QDateTime::currentDateTime().addSecs(-600);
+    for (const QFileInfo& part : dir.entryInfoList({u".PotkitDB-*.part"_s}, QDir::Files | QDir::Hidden))
+        if (part.lastModified() < abandoned)
+            QFile::remove(part.absoluteFilePath());
+}
+
 } // namespace
 
 QString BackupFolder(const QString& ledgerFile)
@@ -370,6 +380,7 @@ std::optional<QString> MakeBackup(Connection& ledger, const QString& folder, Bac
     // Hidden and without the copies' ending: a run that dies leaves nothing under a copy's name.
     const QString temporary = dir.filePath(u'.' + QFileInfo(path).fileName() + u".part"_s);
     QFile::remove(temporary);
+    RemoveAbandonedParts(dir);
 
     LedgerFigures figures;
     try {

@@ -80,6 +80,7 @@ bool HasAutomaticBackupOn(const QString& folder, const QDate& day);
 // total equal the ledger's. The copy is written under a temporary name and takes its name only when it
 // passed, so a copy under a backup's name is always complete. Returns the copy's path, or nothing when
 // cancelled. An automatic copy thins the folder's automatic copies afterwards (ThinAutomaticBackups).
+// Temporary files that runs killed earlier left behind, untouched for ten minutes, are removed.
 // Throws BackupError when the copy cannot be made or fails its check; nothing is left behind then.
 std::optional<QString> MakeBackup(Connection& ledger, const QString& folder, BackupKind kind,
                                   const BackupProgress& progress = {});
