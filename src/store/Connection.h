@@ -23,13 +23,14 @@ public:
     // connection is then used by the calling thread alone.
     void openInBackground();
     bool isOpen() const { return m_db != nullptr; }
+    // Closes the file, after waiting for an open under way (whose failure is dropped); the next statement
+    // opens it afresh.
+    void close();
     // Throws DbError with a message that says what is wrong when the file is no ledger of this program
     // (an empty file opens as a database without tables) or when the file or its folder cannot be
     // written: the engine would only fail at the first save, with "unable to open database file".
     void checkLedger();
     const QString& fileName() const { return m_fileName; }
-    // Closes the file; the next statement opens it again (after the file was replaced by another).
-    void close();
 
     // Opens (never creates) another file keyed exactly as this connection's file, such as a copy of it;
     // throws DbError with the engine's text ("file is encrypted or is not a database" for another key).

@@ -1,14 +1,11 @@
 #include "app/pages/OtherPage.h"
 
-#include "admin/Admin.h"
-#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "app/frame/Backups.h"
-#include "app/frame/DataModule.h"
-#include "app/frame/frmRestore.h"
+#include "admin/Admin.h"
+#include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -16,6 +13,10 @@
 #include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
+#include "store/Settings.h"
+#include "app/frame/Backups.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmRestore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -200,7 +201,7 @@ void TOtherPage::chkQianFeiClick()
 void TOtherPage::btnSavePwdClick()
 {
     const QString password = edPassword->text();
-    if (TrimText(password).isEmpty())
+    if (!IsUsablePassword(password))
         return;
     if (!Dialogs::confirm(QStringLiteral("确定要修改密码吗?")))
         return;
@@ -319,7 +320,7 @@ void TOtherPage::ShowLastBackup()
 void TOtherPage::btnExportAllDataClick()
 {
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::homePath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::homePath()));
     if (!folder)
         return;
     const QString filePath = ExportFilePath(*folder, FullExportFileName(Clock::today()));
