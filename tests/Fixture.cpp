@@ -3,11 +3,62 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 
+#include <QProcess>
+
+#include <QProcess>
+
+RealKeyDerivation::RealKeyDerivation()
+{
+    SetKdfIterForTests(1300000);
+}
+
+RealKeyDerivation::~RealKeyDerivation()
+{
+    SetKdfIterForTests(kTestKdfIter);
+}
+
+QByteArray ShellKeyLines(const Keying& keying)
+{
+    QByteArray lines = "pragma key='" + keying.password.toUtf8().replace('\'', "''") + "';\n";
+    if (keying.kdfIter > 0)
+        lines += "pragma kdf_iter=" + QByteArray::number(keying.kdfIter) + ";\n";
+    return lines + "pragma cipher_page_size=" + QByteArray::number(keying.pageSize) + ";\n";
+}
+
+QString RunShell(const QString& file, const QByteArray& lines)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {file});
+    if (!shell.waitForStarted())
+        return QStringLiteral("the sqlcipher shell is missing (scripts/install-deps)");
+    shell.write(lines);
+    shell.closeWriteChannel();
+    shell.waitForFinished();
+    return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError()).trimmed();
+}
+
 void DbTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    CreateDatabase(dbPath(), kTestDbPassword, kTestAdminPassword);
-    m_connection = std::make_unique<Connection>(dbPath(), kTestDbPassword);
+    CreateDatabase(dbPath(), kTestAdminPassword);
+    m_connection = std::make_unique<Connection>(dbPath(), kTestAdminPassword);
+}
+
+void DbTest::reopen(const QString& password)
+{
+    m_connection = std::make_unique<Connection>(dbPath(), password);
+}
+
+QString DbTest::rowCounts()
+{
+    QStringList counts;
+    Query tables(db());
+    tables.open(QStringLiteral("select name from sqlite_master where type='table' order by name"), {});
+    for (int row = 0; row < tables.recordCount(); ++row) {
+        const QString table = tables.textAt(row, 0);
+        counts << table + u'=' + scalar(QStringLiteral("select count(*) from \"%1\"").arg(table));
+    }
+    return counts.join(u' ');
 }
 
 qint64 DbTest::exec(const QString& sql, const QVariantList& params)

@@ -12,8 +12,23 @@
 #include <optional>
 #include <vector>
 
-inline const QString kTestDbPassword = QStringLiteral("test-db-password");
+// The admin login's password of the fixture's file, which the file is keyed with.
 inline const QString kTestAdminPassword = QStringLiteral("secret");
+// The key derivation rounds of files made by the tests (the program's own are far more): the test programs
+// set them at their start, and a test that needs the real rounds says so with a RealKeyDerivation.
+inline constexpr int kTestKdfIter = 2000;
+struct RealKeyDerivation {
+    RealKeyDerivation();
+    ~RealKeyDerivation();
+    RealKeyDerivation(const RealKeyDerivation&) = delete;
+    RealKeyDerivation& operator=(const RealKeyDerivation&) = delete;
+};
+
+// The lines that key the sqlcipher shell for a file keyed so (the key as a bound literal of the shell).
+QByteArray ShellKeyLines(const Keying& keying);
+// Runs the sqlcipher shell on the file with the lines given on its input; returns what it printed on
+// standard output and standard error, joined.
+QString RunShell(const QString& file, const QByteArray& lines);
 
 // A fresh database file in a temporary directory, made by the same code as the creation program,
 // and a connection on it.
@@ -26,6 +41,10 @@ protected:
 
     // Runs one statement with positional parameters; returns the id of an inserted row.
     qint64 exec(const QString& sql, const QVariantList& params = {});
+    // After the file was re-keyed: the fixture's connection opens it again with the password.
+    void reopen(const QString& password);
+    // Every table's row count, "name=count" joined by blanks in the order of their names.
+    QString rowCounts();
     // The first column of the first row, as text ("" for none).
     QString scalar(const QString& sql, const QVariantList& params = {});
     qint64 addMember(const QString& name, std::optional<Money> balance = Money(), const QString& mail = {},

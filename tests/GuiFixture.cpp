@@ -212,7 +212,10 @@ std::unique_ptr<Progress> ScriptedDialogs::progress(const QString& labelText, in
 void GuiTest::SetUp()
 {
     DbTest::SetUp();
-    dataModule = std::make_unique<TDataModule1>(dbPath(), kTestDbPassword);
+    // As the program makes it without a database password setting: the login keys the file.
+    dataModule = std::make_unique<TDataModule1>(dbPath(), std::nullopt);
+    // Open as a login leaves it, for the windows that tests show without one.
+    dataModule->connection.openWith({CurrentKeying(kTestAdminPassword, KeySource::AdminPassword)});
     DataModule1 = dataModule.get();
     Dialogs::setHandler(&dialogs);
 }

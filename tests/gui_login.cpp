@@ -131,21 +131,22 @@ TEST_F(LoginTest, ChecksInOrderWithTheirMessages)
 
 TEST_F(LoginTest, StoredDigestIsComparedExactly)
 {
-    setStoredDigest(Md5Hex(QStringLiteral(" pass word ")).toUpper());
+    setStoredDigest(Md5Hex(kTestAdminPassword).toUpper());
     dialogs.expect(BoxKind::Error, QStringLiteral("登录用户或密码错误."));
-    tryLogin(QStringLiteral("admin"), QStringLiteral(" pass word "));
+    tryLogin(QStringLiteral("admin"), kTestAdminPassword);
     dialogs.verifyDone();
 
-    setStoredDigest(Md5Hex(QStringLiteral(" pass word ")));
-    tryLogin(QStringLiteral("admin"), QStringLiteral(" pass word "));
+    setStoredDigest(Md5Hex(kTestAdminPassword));
+    tryLogin(QStringLiteral("admin"), kTestAdminPassword);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
 }
 
 TEST_F(LoginTest, SuccessShowsTheMainWindowWithIdAndTime)
 {
+    // Another login id gets in with the password the file is keyed with.
     exec(QStringLiteral("insert into t_user (login_id, pwd) values (?, ?)"),
-         {QStringLiteral(" 记账员 "), Md5Hex(QStringLiteral("密码"))});
-    tryLogin(QStringLiteral(" 记账员 "), QStringLiteral("密码"));
+         {QStringLiteral(" 记账员 "), Md5Hex(kTestAdminPassword)});
+    tryLogin(QStringLiteral(" 记账员 "), kTestAdminPassword);
     TfrmMain* main = frmLogin->mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
@@ -164,7 +165,7 @@ TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
     dialogs.verifyDone();
 
     const QString missing = m_dir.filePath(QStringLiteral("none.mdb"));
-    TDataModule1 noFile(missing, kTestDbPassword);
+    TDataModule1 noFile(missing, std::nullopt);
     DataModule1 = &noFile;
     dialogs.expect(BoxKind::Exception, QStringLiteral("unable to open database file"));
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
@@ -172,7 +173,7 @@ TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_TRUE(frmLogin->isVisible());
 
-    CreateDatabase(missing, kTestDbPassword, kTestAdminPassword);
+    CreateDatabase(missing, kTestAdminPassword);
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
     delete frmLogin->mainWindow();
@@ -184,7 +185,7 @@ TEST_F(LoginTest, AFileThatIsNoLedgerIsNamedSo)
     // An empty file opens as a database without tables.
     const QString empty = m_dir.filePath(QStringLiteral("empty.mdb"));
     ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
-    TDataModule1 emptyFile(empty, kTestDbPassword);
+    TDataModule1 emptyFile(empty, std::nullopt);
     DataModule1 = &emptyFile;
     dialogs.expect(BoxKind::Exception, QStringLiteral("文件 %1 不是 Potkit 账本.").arg(empty));
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
@@ -211,7 +212,7 @@ std::string LoginAsAnotherUser(const QString& ledger)
         } else {
             RecordingDialogs dialogs;
             Dialogs::setHandler(&dialogs);
-            TDataModule1 dataModule(ledger, kTestDbPassword);
+            TDataModule1 dataModule(ledger, std::nullopt);
             DataModule1 = &dataModule;
             TfrmLogin frmLogin;
             frmLogin.show();
@@ -248,8 +249,6 @@ std::string LoginAsAnotherUser(const QString& ledger)
 
 TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
 {
-    // The fixture's open of the file has ended: a child process must not start in the middle of it.
-    dataModule->connection.handle();
     const QString folder = m_dir.path();
     const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
     const struct {

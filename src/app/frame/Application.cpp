@@ -1,10 +1,10 @@
 #include "app/frame/Application.h"
 
 #include "app/controls/Dialogs.h"
-#include "store/Settings.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
+#include "store/Settings.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -63,7 +63,7 @@ int RunPotkit(int argc, char** argv)
     Application app(argc, argv);
     NameApplication();
 
-    TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), DatabasePassword());
+    TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), ExplicitDatabasePassword());
     DataModule1 = &dataModule;
     TfrmLogin frmLogin;
     frmLogin.show();
