@@ -5,7 +5,11 @@
 
 #include <QProcess>
 
+#include <QSettings>
+#include <algorithm>
+
 #include <QProcess>
+#include <QSettings>
 
 RealKeyDerivation::RealKeyDerivation()
 {
@@ -35,6 +39,38 @@ QString RunShell(const QString& file, const QByteArray& lines)
     shell.closeWriteChannel();
     shell.waitForFinished();
     return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError()).trimmed();
+}
+
+QString ShellLedgerView(const QString& file, const Keying& keying)
+{
+    return RunShell(file,
+                    ShellKeyLines(keying) +
+                        "pragma integrity_check;\n"
+                        "select (select count(*) from t_person) || ' ' || (select count(*) from t_deposit) "
+                        "|| ' ' || (select count(*) from t_consume) || ' ' || (select count(*) from "
+                        "t_consume_total) || ' ' || (select count(*) from t_user) || ' ' || "
+                        "(select coalesce(sum(balance), 0) from t_person);\n"
+                        "select pwd from t_user where login_id='admin';\n");
+}
+
+bool ShellRefusesKey(const QString& output)
+{
+    const QStringList lines = output.split(u'\n');
+    return std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(u"Error: near line ") &&
+               line.endsWith(u": file is encrypted or is not a database");
+    });
+}
+
+ScopedDatabasePassword::ScopedDatabasePassword(const QString& password)
+{
+    QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit"))
+        .setValue(QStringLiteral("database/password"), password);
+}
+
+ScopedDatabasePassword::~ScopedDatabasePassword()
+{
+    QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit")).remove(QStringLiteral("database/password"));
 }
 
 void DbTest::SetUp()

@@ -30,6 +30,22 @@ QByteArray ShellKeyLines(const Keying& keying);
 // standard output and standard error, joined.
 QString RunShell(const QString& file, const QByteArray& lines);
 
+// The sqlcipher shell's view of a ledger file keyed so: its integrity check, the row counts of the member,
+// deposit, share, expense and login tables with the balance total, and the admin digest, one a line; the
+// shell's error lines when the key does not fit.
+QString ShellLedgerView(const QString& file, const Keying& keying);
+// Whether the shell's output says, on every line, that the key does not fit the file.
+bool ShellRefusesKey(const QString& output);
+
+// The setting database/password for the life of the object.
+class ScopedDatabasePassword {
+public:
+    explicit ScopedDatabasePassword(const QString& password);
+    ~ScopedDatabasePassword();
+    ScopedDatabasePassword(const ScopedDatabasePassword&) = delete;
+    ScopedDatabasePassword& operator=(const ScopedDatabasePassword&) = delete;
+};
+
 // A fresh database file in a temporary directory, made by the same code as the creation program,
 // and a connection on it.
 class DbTest : public ::testing::Test {

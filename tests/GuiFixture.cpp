@@ -79,7 +79,12 @@ std::string S(const QString& text)
 
 void ScriptedDialogs::expect(BoxKind kind, const QString& text, bool answer)
 {
-    m_expected.append(Box{kind, text, answer});
+    m_expected.append(Box{kind, text, answer, false});
+}
+
+void ScriptedDialogs::expectContaining(BoxKind kind, const QString& part, bool answer)
+{
+    m_expected.append(Box{kind, part, answer, true});
 }
 
 void ScriptedDialogs::expectBox(const QString& caption, const QString& text, BoxIcon icon)
@@ -157,7 +162,10 @@ bool ScriptedDialogs::messageBox(BoxKind kind, const QString& text)
     if (!box)
         return false;
     EXPECT_EQ(static_cast<int>(box->kind), static_cast<int>(kind)) << S(text);
-    EXPECT_EQ(S(box->text), S(text));
+    if (box->part)
+        EXPECT_TRUE(text.contains(box->text)) << S(text) << " does not say " << S(box->text);
+    else
+        EXPECT_EQ(S(box->text), S(text));
     return box->answer;
 }
 

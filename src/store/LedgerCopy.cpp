@@ -60,6 +60,12 @@ QString Scalar(sqlite3* db, const QByteArray& sql)
     return statement.step() ? statement.text(0) : QString();
 }
 
+// The engine's text for an interrupted statement says nothing to the keeper.
+[[noreturn]] void ThrowCancelled()
+{
+    throw DbError(QStringLiteral("已取消."));
+}
+
 // Lets the engine ask cancelled while it works on db, until the object goes.
 class AskWhileWorking {
 public:
@@ -72,11 +78,10 @@ public:
     AskWhileWorking(const AskWhileWorking&) = delete;
     AskWhileWorking& operator=(const AskWhileWorking&) = delete;
 
-    // The engine's text for an interrupted statement says nothing to the keeper.
     void throwIfCancelled() const
     {
         if (m_stopped)
-            throw DbError(QStringLiteral("已取消."));
+            ThrowCancelled();
     }
 
 private:
@@ -90,6 +95,12 @@ private:
     const CopyCancelled& m_cancelled;
     bool m_stopped = false;
 };
+
+void StopIfCancelled(const CopyCancelled& cancelled)
+{
+    if (cancelled && cancelled())
+        ThrowCancelled();
+}
 
 void RemoveCopy(const QString& target)
 {
@@ -182,7 +193,9 @@ void WriteVerifiedCopy(sqlite3* source, const QString& target, const Keying& key
         throw DbError(QStringLiteral("%1 不能创建: %2").arg(target, made.errorString()));
     made.close();
     try {
+        StopIfCancelled(cancelled);
         ExportInto(source, target, keying, cancelled);
+        StopIfCancelled(cancelled);
         sqlite3* copy = OpenKeyed(target, keying, false);
         try {
             if (change) {
@@ -196,6 +209,7 @@ void WriteVerifiedCopy(sqlite3* source, const QString& target, const Keying& key
                 }
             }
             VerifyCopy(source, copy, cancelled);
+            StopIfCancelled(cancelled);
         } catch (...) {
             sqlite3_close_v2(copy);
             throw;
