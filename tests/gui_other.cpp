@@ -129,28 +129,47 @@ TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt
     }
 }
 
-TEST_F(OtherPageTest, APasswordChangeThatFailsLeavesTheKeyAndTheDigest)
+TEST_F(OtherPageTest, APasswordChangeThatFailsOrIsCancelledLeavesTheKeyAndTheDigest)
 {
-    // The digest's update fails in the copy, after the export.
-    exec(QStringLiteral("create trigger keep_password before update on t_user "
-                        "begin select raise(abort, 'the password is kept'); end"));
-    const QString counts = rowCounts();
+    const struct {
+        const char* what;
+        const char* trigger;
+        std::optional<int> cancelAtStep;
+        const char* reason;
+    } cases[] = {
+        // The digest's update fails in the copy, after the export.
+        {"the update fails",
+         "create trigger keep_password before update on t_user begin select raise(abort, 'the password is "
+         "kept'); "
+         "end",
+         std::nullopt, "the password is kept"},
+        {"Cancel is pressed", nullptr, 1, "已取消."},
+    };
     open();
-    child<QLineEdit>(page, QStringLiteral("edPassword"))->setText(QStringLiteral("new"));
-    dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
-    dialogs.expectProgress();
-    dialogs.expect(BoxKind::Error,
-                   QStringLiteral("密码没有修改, 账本文件仍用原来的密码加密: the password is kept"));
-    click("btnSavePwd");
-    dialogs.verifyDone();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.trigger)
+            exec(QString::fromUtf8(c.trigger));
+        const QString counts = rowCounts();
+        enter();
+        child<QLineEdit>(page, QStringLiteral("edPassword"))->setText(QStringLiteral("new"));
+        dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+        dialogs.expectProgress(c.cancelAtStep);
+        dialogs.expect(BoxKind::Error, QStringLiteral("密码没有修改, 账本文件仍用原来的密码加密: ") +
+                                           QString::fromUtf8(c.reason));
+        click("btnSavePwd");
+        dialogs.verifyDone();
 
-    EXPECT_THROW(Connection(dbPath(), QStringLiteral("new")).handle(), WrongKey);
-    reopen(kTestAdminPassword);
-    EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
-              S(Md5Hex(kTestAdminPassword)));
-    EXPECT_EQ(S(rowCounts()), S(counts));
-    EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral(".rekeying"))) << "the failed copy stays behind";
-    EXPECT_TRUE(logsIn(kTestAdminPassword));
+        EXPECT_THROW(Connection(dbPath(), QStringLiteral("new")).handle(), WrongKey);
+        reopen(kTestAdminPassword);
+        EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
+                  S(Md5Hex(kTestAdminPassword)));
+        EXPECT_EQ(S(rowCounts()), S(counts));
+        EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral(".rekeying"))) << "the failed copy stays behind";
+        EXPECT_TRUE(logsIn(kTestAdminPassword));
+        if (c.trigger)
+            exec(QStringLiteral("drop trigger keep_password"));
+    }
 }
 
 TEST_F(OtherPageTest, ClearingEmptiesTheLedgerAfterTheQuestionAndNothingElse)

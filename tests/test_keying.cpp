@@ -161,6 +161,30 @@ TEST_F(KeyingTest, WithTheDatabasePasswordSetTheFileIsKeyedWithItAndTheChangeOnl
               S(Md5Hex(QStringLiteral("changed"))));
 }
 
+// Another file keyed exactly as the ledger (a backup of it, say) opens through the ledger's connection;
+// a missing file is not made, and a file keyed otherwise does not open.
+TEST_F(KeyingTest, ASiblingOpensWithTheLedgersKeyingOnly)
+{
+    addMember(QStringLiteral("甲"), Yuan("2"));
+    const QString same = m_dir.filePath(QStringLiteral("same.mdb"));
+    const QString other = m_dir.filePath(QStringLiteral("other.mdb"));
+    const QString missing = m_dir.filePath(QStringLiteral("missing.mdb"));
+    WriteVerifiedCopy(db().handle(), same, db().keying(), {}, {});
+    WriteVerifiedCopy(db().handle(), other, Login(QStringLiteral("other")), {}, {});
+
+    sqlite3* sibling = db().openSibling(same);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(sibling, "select P_NAME from t_person", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "甲");
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(sibling);
+
+    EXPECT_THROW(db().openSibling(other), WrongKey);
+    EXPECT_THROW(db().openSibling(missing), DbError);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
 // The copy's check finds what the export could have lost: a row, a counter, a balance.
 TEST_F(KeyingTest, ACopyThatDiffersFromTheFileIsRefusedAndRemoved)
 {

@@ -121,7 +121,9 @@ void ExportInto(sqlite3* source, const QString& target, const Keying& keying, co
         if (keying.kdfIter > 0)
             Exec(source, "pragma " + schema + ".kdf_iter=" + QByteArray::number(keying.kdfIter));
         Exec(source, "pragma " + schema + ".cipher_page_size=" + QByteArray::number(keying.pageSize));
-        Exec(source, "begin immediate");
+        // One transaction, which writes the copy alone: the file is only read, so no journal of a
+        // transaction over both files is ever left beside it.
+        Exec(source, "begin");
         try {
             const AskWhileWorking asking(source, cancelled);
             try {

@@ -35,8 +35,10 @@ void RunWithProgress(const QString& labelText, const std::function<int()>& perce
     const std::unique_ptr<Progress> progress = Dialogs::progress(labelText, 100);
     if (progress)
         progress->setCancelHandler([&] { cancelled = true; });
-    if (progress)
+    if (progress) {
         progress->setValue(0);
+        cancelled = progress->wasCanceled();
+    }
     auto result = std::async(std::launch::async, [&] { work(cancelled); });
     // The dialog is modal: the keeper can only watch or press Cancel; each step lets the windows repaint.
     while (result.wait_for(std::chrono::milliseconds(kPaintEveryMs * 2)) != std::future_status::ready) {
