@@ -53,6 +53,32 @@ QString ShellLedgerView(const QString& file, const Keying& keying)
                         "select pwd from t_user where login_id='admin';\n");
 }
 
+void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password, const QByteArray& other)
+{
+    const QByteArray count = "select count(*) from t_user;\n";
+    const auto key = [](const QByteArray& text) { return "pragma key='" + text + "';\n"; };
+    const QByteArray rounds = "pragma kdf_iter=1300000;\n";
+    const QByteArray pages = "pragma cipher_page_size=4096;\n";
+    const struct {
+        const char* what;
+        QByteArray lines;
+        bool opens;
+    } cases[] = {
+        {"the password, kdf_iter 1300000, 4 KiB pages", key(password) + rounds + pages + count, true},
+        {"the earlier default password", key("kitty_pool_book") + rounds + pages + count, false},
+        {"another password", key(other) + rounds + pages + count, false},
+        {"the engine's default kdf_iter", key(password) + pages + count, false},
+        {"the engine's default page size", key(password) + rounds + count, false},
+    };
+    for (const auto& c : cases) {
+        const QString output = RunShell(file, c.lines);
+        if (c.opens)
+            EXPECT_EQ(output.toStdString(), "1") << c.what;
+        else
+            EXPECT_TRUE(ShellRefusesKey(output)) << c.what << ": " << output.toStdString();
+    }
+}
+
 bool ShellRefusesKey(const QString& output)
 {
     const QStringList lines = output.split(u'\n');

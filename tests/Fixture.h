@@ -34,6 +34,10 @@ QString RunShell(const QString& file, const QByteArray& lines);
 // deposit, share, expense and login tables with the balance total, and the admin digest, one a line; the
 // shell's error lines when the key does not fit.
 QString ShellLedgerView(const QString& file, const Keying& keying);
+// Expects the sqlcipher shell to open a file made with the program's real key derivation with the key
+// and the settings the README gives (password, kdf_iter 1300000, 4 KiB pages), and not with any other
+// password (the earlier default, or other, here the one given), nor without those two settings.
+void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password, const QByteArray& other);
 // Whether the shell's output says, on every line, that the key does not fit the file.
 bool ShellRefusesKey(const QString& output);
 

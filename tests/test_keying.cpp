@@ -41,28 +41,7 @@ TEST(NewFile, OpensInTheShellWithTheAdminPasswordAndTheDocumentedSettingsOnly)
         const RealKeyDerivation real;
         CreateDatabase(file, password);
     }
-    const QByteArray count = "select count(*) from t_user;\n";
-    const struct {
-        const char* what;
-        QByteArray lines;
-        QByteArray expected;
-    } cases[] = {
-        {"the password, kdf_iter 1300000, 4 KiB pages",
-         "pragma key=' 管理员 pass ';\npragma kdf_iter=1300000;\npragma cipher_page_size=4096;\n" + count,
-         "1"},
-        {"the earlier default password",
-         "pragma key='kitty_pool_book';\npragma kdf_iter=1300000;\npragma cipher_page_size=4096;\n" + count,
-         kNotADatabase},
-        {"the password trimmed",
-         "pragma key='管理员 pass';\npragma kdf_iter=1300000;\npragma cipher_page_size=4096;\n" + count,
-         kNotADatabase},
-        {"the engine's default kdf_iter",
-         "pragma key=' 管理员 pass ';\npragma cipher_page_size=4096;\n\n" + count, kNotADatabase},
-        {"the engine's default page size",
-         "pragma key=' 管理员 pass ';\npragma kdf_iter=1300000;\n\n" + count, kNotADatabase},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(S(RunShell(file, c.lines)), S(QString::fromUtf8(c.expected))) << c.what;
+    ExpectOpensAsDocumentedOnly(file, " 管理员 pass ", "管理员 pass");
 }
 
 using KeyingTest = DbTest;

@@ -6,6 +6,10 @@
 
 class Connection;
 
+// Whether a text may become a login password: one of blanks and control characters only (empty when
+// trimmed) may not. The rest, blanks around it included, is the password as typed.
+bool IsUsablePassword(const QString& password);
+
 // Writes the digest of the password, as typed, to the "admin" login (no such row: nothing changes). A file
 // keyed with the admin password is re-keyed with the new one in the same step (RekeyLedger, the digest
 // changed in the copy); throws DbError with the file, its key and the digest as they were on any failure

@@ -59,12 +59,16 @@ public:
 
     // Opens the file if it is not open yet; throws DbError with the engine's text on failure.
     sqlite3* handle();
-    // Starts opening the file on a thread of its own: deriving the key from the password takes tens of
-    // milliseconds, which the program spends showing its login window meanwhile. The first statement
+    // Starts opening the file on a thread of its own when its key is known before the login (the database
+    // password setting): deriving the key takes about a second, which the program spends showing its login
+    // window meanwhile. The first statement
     // waits for the open and reports its failure, as it would have opened the file itself. The
     // connection is then used by the calling thread alone.
     void openInBackground();
     bool isOpen() const { return m_db != nullptr; }
+    // Closes the file, after waiting for an open under way (whose failure is dropped); the next statement
+    // opens it afresh.
+    void close();
     // Throws DbError with a message that says what is wrong when the file is no ledger of this program
     // (an empty file opens as a database without tables) or when the file or its folder cannot be
     // written: the engine would only fail at the first save, with "unable to open database file".
@@ -84,7 +88,6 @@ public:
     // After the file was replaced by a copy keyed otherwise: the handle on the old file is closed and the
     // connection goes on with db, a handle on the new file keyed so.
     void replaceHandle(sqlite3* db, const Keying& keying);
-    void close();
 
     void beginTrans();
     void commitTrans();

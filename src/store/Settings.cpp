@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -73,6 +74,16 @@ Keying NewFileKeying(const QString& adminPassword)
 QString SettingsFolder()
 {
     return SettingsFileFolder(QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit")));
+}
+
+QString UserDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Potkit");
+}
+
+QString ExportStartFolder(const QString& otherwise)
+{
+    return QDir::current() == QDir(UserDataFolder()) ? QDir::currentPath() : otherwise;
 }
 
 void MakePrivateFolder(const QString& folder)

@@ -16,6 +16,8 @@
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
 #include "store/DbError.h"
+#include "store/Settings.h"
+#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -186,7 +188,7 @@ void TOtherPage::chkQianFeiClick()
 void TOtherPage::btnSavePwdClick()
 {
     const QString password = edPassword->text();
-    if (TrimText(password).isEmpty())
+    if (!IsUsablePassword(password))
         return;
     if (!Dialogs::confirm(QStringLiteral("确定要修改密码吗?")))
         return;
@@ -219,7 +221,7 @@ void TOtherPage::btnClearDataClick()
 void TOtherPage::btnExportAllDataClick()
 {
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::homePath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::homePath()));
     if (!folder)
         return;
     const QString filePath = ExportFilePath(*folder, FullExportFileName(Clock::today()));
