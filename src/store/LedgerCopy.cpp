@@ -186,8 +186,7 @@ void VerifyCopy(sqlite3* source, sqlite3* copy, const CopyCancelled& cancelled)
         throw DbError(QStringLiteral("副本的余额合计与原文件不同."));
 }
 
-void WriteVerifiedCopy(sqlite3* source, const QString& target, const Keying& keying, const CopyChange& change,
-                       const CopyCancelled& cancelled)
+void ExportCopy(sqlite3* source, const QString& target, const Keying& keying, const CopyCancelled& cancelled)
 {
     // Made here, and only when no file has the name: a file of someone else is never written into.
     QFile made(target);
@@ -198,6 +197,17 @@ void WriteVerifiedCopy(sqlite3* source, const QString& target, const Keying& key
         StopIfCancelled(cancelled);
         ExportInto(source, target, keying, cancelled);
         StopIfCancelled(cancelled);
+    } catch (...) {
+        RemoveCopy(target);
+        throw;
+    }
+}
+
+void WriteVerifiedCopy(sqlite3* source, const QString& target, const Keying& keying, const CopyChange& change,
+                       const CopyCancelled& cancelled)
+{
+    ExportCopy(source, target, keying, cancelled);
+    try {
         sqlite3* copy = OpenKeyed(target, keying, false);
         try {
             if (change) {

@@ -14,9 +14,13 @@ using CopyCancelled = std::function<bool()>;
 using CopyChange = std::function<void(sqlite3* copy)>;
 
 // Writes a copy of the open database source into the new file target (which must not exist), keyed with
-// keying: the engine's export of every table, index, trigger, view and autoincrement counter. The copy is
-// then opened afresh with the keying, change runs on it, and it is checked by VerifyCopy. On any failure or
-// a cancel, target is removed and DbError is thrown; source is left as it was.
+// keying: the engine's export of every table, index, trigger, view and autoincrement counter, in one
+// transaction that writes the copy alone. On any failure or a cancel, target is removed and DbError is
+// thrown; source is left as it was.
+void ExportCopy(sqlite3* source, const QString& target, const Keying& keying, const CopyCancelled& cancelled);
+
+// ExportCopy, and then the copy is opened afresh with the keying, change runs on it, and it is checked by
+// VerifyCopy. On any failure or a cancel, target is removed and DbError is thrown.
 void WriteVerifiedCopy(sqlite3* source, const QString& target, const Keying& keying, const CopyChange& change,
                        const CopyCancelled& cancelled);
 
