@@ -81,7 +81,12 @@ std::string S(const QString& text)
 
 void ScriptedDialogs::expect(BoxKind kind, const QString& text, bool answer)
 {
-    m_expected.append(Box{kind, text, answer});
+    m_expected.append(Box{kind, text, answer, false});
+}
+
+void ScriptedDialogs::expectContaining(BoxKind kind, const QString& part, bool answer)
+{
+    m_expected.append(Box{kind, part, answer, true});
 }
 
 void ScriptedDialogs::expectBox(const QString& caption, const QString& text, BoxIcon icon)
@@ -159,7 +164,10 @@ bool ScriptedDialogs::messageBox(BoxKind kind, const QString& text)
     if (!box)
         return false;
     EXPECT_EQ(static_cast<int>(box->kind), static_cast<int>(kind)) << S(text);
-    EXPECT_EQ(S(box->text), S(text));
+    if (box->part)
+        EXPECT_TRUE(text.contains(box->text)) << S(text) << " does not say " << S(box->text);
+    else
+        EXPECT_EQ(S(box->text), S(text));
     return box->answer;
 }
 
@@ -215,7 +223,10 @@ std::unique_ptr<Progress> ScriptedDialogs::progress(const QString& labelText, in
 void GuiTest::SetUp()
 {
     DbTest::SetUp();
-    dataModule = std::make_unique<TDataModule1>(dbPath(), kTestDbPassword);
+    // As the program makes it without a database password setting: the login keys the file.
+    dataModule = std::make_unique<TDataModule1>(dbPath(), std::nullopt);
+    // Open as a login leaves it, for the windows that tests show without one.
+    dataModule->connection.openWith({CurrentKeying(kTestAdminPassword, KeySource::AdminPassword)});
     DataModule1 = dataModule.get();
     Dialogs::setHandler(&dialogs);
 }

@@ -44,6 +44,8 @@ struct ProgressLog {
 class ScriptedDialogs : public DialogHandler {
 public:
     void expect(BoxKind kind, const QString& text, bool answer = true);
+    // A box whose text says part somewhere.
+    void expectContaining(BoxKind kind, const QString& part, bool answer = true);
     void expectBox(const QString& caption, const QString& text, BoxIcon icon);
     // The next modal dialog is handed to fn, which fills or reads it and returns its result.
     void expectDialog(std::function<int(QDialog&)> fn);
@@ -68,6 +70,7 @@ private:
         BoxKind kind;
         QString text;
         bool answer;
+        bool part; // text is only a part of the box's text
     };
     struct CaptionedBox {
         QString caption;

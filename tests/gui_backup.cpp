@@ -104,8 +104,7 @@ protected:
     // that a restore replaced).
     QString names()
     {
-        return RunShell(dbPath(), kTestDbPassword,
-                        u"select group_concat(p_name) from (select p_name from t_person order by id);"_s)
+        return LedgerShell(dbPath(), u"select group_concat(p_name) from (select p_name from t_person order by id);"_s)
             .trimmed();
     }
 
@@ -144,8 +143,8 @@ TEST_F(BackupPageTest, TheBackupButtonMakesAVerifiedCopyWithProgressAndNamesIt)
     EXPECT_TRUE(log->closed);
     ASSERT_FALSE(log->steps.isEmpty());
     EXPECT_EQ(log->steps.last(), (ProgressStep{u"正在备份账本..."_s, 1000, 1000}));
-    EXPECT_EQ(S(RunShell(path, kTestDbPassword, u".dump"_s)),
-              S(RunShell(dbPath(), kTestDbPassword, u".dump"_s)));
+    EXPECT_EQ(S(LedgerShell(path, u".dump"_s)),
+              S(LedgerShell(dbPath(), u".dump"_s)));
     EXPECT_EQ(S(lastBackup()->text()), "最近备份: 2026/12/16 14:05:39");
     EXPECT_EQ(S(lastBackup()->styleSheet()), "");
 
@@ -189,8 +188,8 @@ TEST_F(BackupPageTest, TheFirstLoginOfADayMakesACopyAndLaterLoginsThatDayNone)
     open();
     EXPECT_EQ(S(copies().join(u' ')), "PotkitDB-20261216-140509-auto.mdb");
     EXPECT_EQ(
-        S(RunShell(QDir(folder).filePath(copies()[0]), kTestDbPassword, u"select p_name from t_person;"_s)),
-        "张三\n");
+        S(LedgerShell(QDir(folder).filePath(copies()[0]), u"select p_name from t_person;"_s)),
+        "张三");
 
     Clock::setFixed(kFixedNow.addSecs(3600));
     EXPECT_TRUE(logsIn());
@@ -241,9 +240,8 @@ TEST_F(BackupPageTest, AClearingRunsOnlyAfterItsCopyWasMade)
     dialogs.verifyDone();
     EXPECT_EQ(S(names()), "");
     ASSERT_EQ(copies().size(), 1);
-    EXPECT_EQ(S(RunShell(QDir(folder).filePath(copies()[0]), kTestDbPassword,
-                         u"select p_name, (select count(*) from t_deposit) from t_person;"_s)),
-              "张三|1\n");
+    EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]), u"select p_name, (select count(*) from t_deposit) from t_person;"_s)),
+              "张三|1");
 }
 
 // The grid's rows, cells joined by "," and rows by "|".
@@ -269,7 +267,7 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
     addDeposit(ls, u"李四"_s, Yuan("-3"), u"2026-12-16 14:10:00"_s);
     main->RefreshSummary();
     EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), S(FormatMoney(Yuan("9.5"))));
-    const QString laterDump = RunShell(dbPath(), kTestDbPassword, u".dump"_s);
+    const QString laterDump = LedgerShell(dbPath(), u".dump"_s);
 
     dialogs.expectProgress(); // reading the copies
     dialogs.expectDialog([&](QDialog& d) {
@@ -302,7 +300,7 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
     EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), S(FormatMoney(Yuan("12.5"))))
         << "the summary is reloaded";
     EXPECT_EQ(S(copies().join(u' ')), "PotkitDB-20261216-141509-auto.mdb PotkitDB-20261216-140509-auto.mdb");
-    EXPECT_EQ(S(RunShell(QDir(folder).filePath(copies()[0]), kTestDbPassword, u".dump"_s)), S(laterDump))
+    EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]), u".dump"_s)), S(laterDump))
         << "the ledger as it was is kept first";
     EXPECT_EQ(S(lastBackup()->text()), "最近备份: 2026/12/16 14:15:09");
 
@@ -336,8 +334,8 @@ TEST_F(BackupPageTest, ACopyUnderAnEarlierPasswordAsksForItMaskedAndIsRestoredUn
     open();
     const QString earlierPassword = u"earlier-db-password"_s;
     const QString earlier = m_dir.filePath(u"earlier.mdb"_s);
-    CreateDatabase(earlier, earlierPassword, kTestAdminPassword);
-    RunShell(earlier, earlierPassword, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000);"_s);
+    CreateDatabase(earlier, earlierPassword);
+    LedgerShell(earlier, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000);"_s, earlierPassword);
     ASSERT_TRUE(QFile::copy(earlier, QDir(folder).filePath(u"PotkitDB-20261101-080000.mdb"_s)));
     const QString prompt = u"这个备份不能用当前的密码打开, 请输入备份时的密码:"_s;
 
@@ -363,7 +361,7 @@ TEST_F(BackupPageTest, ACopyUnderAnEarlierPasswordAsksForItMaskedAndIsRestoredUn
                        u"人数: 1, 总余额: %1, 最后记账: -"_s.arg(FormatMoney(Yuan("7"))), true);
     restoreRuns();
     EXPECT_EQ(S(names()), "老王");
-    EXPECT_EQ(S(RunShell(dbPath(), kTestDbPassword, u"select p_name from t_person;"_s)), "老王\n")
+    EXPECT_EQ(S(LedgerShell(dbPath(), u"select p_name from t_person;"_s)), "老王")
         << "the current key opens the restored ledger";
 }
 

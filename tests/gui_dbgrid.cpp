@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -176,8 +177,15 @@ protected:
     // constraints do not hold it back.
     void damage(const QString& statements)
     {
-        RunShell(dbPath(), kTestDbPassword,
-                 QStringLiteral("pragma ignore_check_constraints=1;\n") + statements);
+        QProcess shell;
+        shell.start(QStringLiteral("sqlcipher"), {dbPath()});
+        ASSERT_TRUE(shell.waitForStarted()) << "the sqlcipher shell is missing (scripts/install-deps)";
+        shell.write(ShellKeyLines(CurrentKeying(kTestAdminPassword, KeySource::AdminPassword)) +
+                    QStringLiteral("pragma ignore_check_constraints=1;\n%1\n").arg(statements).toUtf8());
+        shell.closeWriteChannel();
+        ASSERT_TRUE(shell.waitForFinished());
+        ASSERT_EQ(shell.exitCode(), 0);
+        ASSERT_EQ(shell.readAllStandardError().toStdString(), "");
     }
     // Paints the grid as the screen would and lets the event loop run; the texts of a row joined by ",".
     std::string paintedRow(DBGrid* grid, int row)

@@ -41,9 +41,9 @@ QStringList Entries(const QString& folder)
                                   QDir::Name);
 }
 
-QString Dump(const QString& path, const QString& password = kTestDbPassword)
+QString Dump(const QString& path, const QString& password = kTestAdminPassword)
 {
-    return RunShell(path, password, u".dump"_s);
+    return LedgerShell(path, u".dump"_s, password);
 }
 
 class BackupTest : public DbTest {
@@ -104,7 +104,7 @@ TEST_F(BackupTest, ABackupIsAVerifiedCopyTheShellReadsRowForRow)
     const QString dump = Dump(path);
     EXPECT_TRUE(dump.contains(u"张三"_s) && dump.contains(u"2026-12-12 18:00:00"_s)) << S(dump);
     EXPECT_EQ(S(dump), S(Dump(dbPath())));
-    EXPECT_EQ(S(RunShell(path, kTestDbPassword, u"pragma integrity_check;"_s)), "ok\n");
+    EXPECT_EQ(S(LedgerShell(path, u"pragma integrity_check;"_s)), "ok");
 
     const QVector<BackupCopy> copies = ListBackups(folder);
     ASSERT_EQ(copies.size(), 1);
@@ -158,11 +158,11 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
          {},
          "备份失败: 不能建立备份文件夹 %1 (Not a directory)."},
         {"a row missing from the copy", folder,
-         [](const QString& temporary) { RunShell(temporary, kTestDbPassword, u"delete from t_deposit;"_s); },
+         [](const QString& temporary) { LedgerShell(temporary, u"delete from t_deposit;"_s); },
          "备份校验失败 (行数不同), 备份已删除."},
         {"a balance changed in the copy", folder,
          [](const QString& temporary) {
-             RunShell(temporary, kTestDbPassword, u"update t_person set balance=balance+1;"_s);
+             LedgerShell(temporary, u"update t_person set balance=balance+1;"_s);
          },
          "备份校验失败 (总余额不同), 备份已删除."},
         {"a damaged page", folder,
@@ -197,7 +197,7 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
         EXPECT_TRUE(ListBackups(c.folder).isEmpty()) << c.what;
         EXPECT_TRUE(Entries(c.folder).isEmpty()) << c.what << ": " << S(Entries(c.folder).join(u' '));
     }
-    EXPECT_EQ(S(RunShell(dbPath(), kTestDbPassword, u"select count(*) from t_deposit;"_s)), "1\n")
+    EXPECT_EQ(S(LedgerShell(dbPath(), u"select count(*) from t_deposit;"_s)), "1")
         << "the ledger itself is untouched";
 }
 
@@ -345,17 +345,16 @@ TEST_F(BackupTest, ARestoreBringsBackTheCopysRowsAndKeepsTheLedgerAsItWasFirst)
     EXPECT_EQ(S(Entries(m_dir.path()).join(u' ')), "PotkitDB.mdb backups") << "no temporary file is left";
     // The restored ledger takes bookings again.
     book(u"赵六"_s, "1", u"2026-12-16 12:00:00"_s);
-    EXPECT_EQ(S(RunShell(dbPath(), kTestDbPassword, u"select group_concat(p_name) from t_person;"_s)),
-              "张三,赵六\n");
+    EXPECT_EQ(S(LedgerShell(dbPath(), u"select group_concat(p_name) from t_person;"_s)),
+              "张三,赵六");
 }
 
 TEST_F(BackupTest, ACopyUnderAnEarlierPasswordAsksForItAndIsRekeyedAsItIsRestored)
 {
     const QString earlierPassword = u"earlier-db-password"_s;
     const QString earlier = m_dir.filePath(u"earlier.mdb"_s);
-    CreateDatabase(earlier, earlierPassword, kTestAdminPassword);
-    RunShell(earlier, earlierPassword,
-             u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000), ('老李', 50000);"_s);
+    CreateDatabase(earlier, earlierPassword);
+    LedgerShell(earlier, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000), ('老李', 50000);"_s, earlierPassword);
     const QString earlierDump = Dump(earlier, earlierPassword);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString copyPath = QDir(folder).filePath(u"PotkitDB-20261101-080000.mdb"_s);
@@ -378,7 +377,7 @@ TEST_F(BackupTest, ACopyUnderAnEarlierPasswordAsksForItAndIsRekeyedAsItIsRestore
         << "a wrong password changes nothing";
     ASSERT_TRUE(RestoreBackup(db(), copy, earlierPassword, folder));
     EXPECT_EQ(S(Dump(dbPath())), S(earlierDump)) << "the current key opens the restored rows";
-    EXPECT_EQ(S(RunShell(dbPath(), kTestDbPassword, u"pragma integrity_check;"_s)), "ok\n");
+    EXPECT_EQ(S(LedgerShell(dbPath(), u"pragma integrity_check;"_s)), "ok");
     EXPECT_EQ(S(scalar(u"select group_concat(p_name) from (select p_name from t_person order by id)"_s)),
               "老王,老李");
     EXPECT_EQ(S(Dump(copyPath, earlierPassword)), S(earlierDump)) << "the copy itself is left as it was";
@@ -432,7 +431,7 @@ protected:
         sizes.members = 80;
         sizes.expenses = 30000;
         sizes.deposits = 8000;
-        GenerateLedger(s_dir->filePath(u"PotkitDB.mdb"_s), kTestDbPassword, kTestAdminPassword, sizes);
+        GenerateLedger(s_dir->filePath(u"PotkitDB.mdb"_s), kTestAdminPassword, sizes);
         Clock::setFixed(kFixedNow);
     }
     static void TearDownTestSuite()
@@ -453,7 +452,7 @@ pid_t StartBackup(const QString& ledger, const QString& folder, int report)
     if (child != 0)
         return child;
     try {
-        Connection connection(ledger, kTestDbPassword);
+        Connection connection(ledger, kTestAdminPassword);
         MakeBackup(connection, folder, BackupKind::Manual, [report](BackupStep step, qint64, qint64) {
             const char code = static_cast<char>('0' + static_cast<int>(step));
             return ::write(report, &code, 1) == 1;
@@ -467,7 +466,7 @@ pid_t StartBackup(const QString& ledger, const QString& folder, int report)
 TEST_F(BackupKillTest, AKilledBackupNeverLeavesAFileUnderACopysName)
 {
     const QString folder = s_dir->filePath(u"backups"_s);
-    const QString ledgerRows = RunShell(ledger(), kTestDbPassword, u"select count(*) from t_consume;"_s);
+    const QString ledgerRows = LedgerShell(ledger(), u"select count(*) from t_consume;"_s);
     // A whole run first, to know how long one takes.
     QElapsedTimer timer;
     timer.start();
@@ -504,15 +503,15 @@ TEST_F(BackupKillTest, AKilledBackupNeverLeavesAFileUnderACopysName)
         phasesSeen += QString::number(percent) + u':' + QString::fromLatin1(reported.right(1)) + u' ';
 
         for (const BackupCopy& copy : ListBackups(folder)) {
-            EXPECT_EQ(S(RunShell(copy.path, kTestDbPassword, u"pragma integrity_check;"_s)), "ok\n")
+            EXPECT_EQ(S(LedgerShell(copy.path, u"pragma integrity_check;"_s)), "ok")
                 << percent << "%: " << S(copy.path);
-            EXPECT_EQ(S(RunShell(copy.path, kTestDbPassword, u"select count(*) from t_consume;"_s)),
+            EXPECT_EQ(S(LedgerShell(copy.path, u"select count(*) from t_consume;"_s)),
                       S(ledgerRows));
             QFile::remove(copy.path);
         }
         for (const QString& left : QDir(folder).entryList({u".*.part"_s}, QDir::Files | QDir::Hidden))
             QFile::remove(QDir(folder).filePath(left));
-        EXPECT_EQ(S(RunShell(ledger(), kTestDbPassword, u"pragma quick_check;"_s)), "ok\n") << percent << "%";
+        EXPECT_EQ(S(LedgerShell(ledger(), u"pragma quick_check;"_s)), "ok") << percent << "%";
     }
     // The kills hit the copying (0) and the check (1).
     std::printf("kills (percent of a whole run of %lld ms: last step reported): %s\n", wholeRun,

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "store/Connection.h"
 #include "store/DbError.h"
+#include "store/LedgerCopy.h"
 #include "store/Settings.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -132,22 +134,6 @@ public:
     }
     bool cancelled() const { return m_cancelled; }
 
-    // Watches a statement on db while the object lives.
-    class Watch {
-    public:
-        Watch(sqlite3* db, StepReporter& reporter) : m_db(db)
-        {
-            sqlite3_progress_handler(db, 20000, &Watch::tick, &reporter);
-        }
-        ~Watch() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
-        Watch(const Watch&) = delete;
-        Watch& operator=(const Watch&) = delete;
-
-    private:
-        static int tick(void* reporter) { return static_cast<StepReporter*>(reporter)->report(0, 0) ? 0 : 1; }
-        sqlite3* m_db;
-    };
-
 private:
     const BackupProgress& m_progress;
     BackupStep m_step;
@@ -155,29 +141,48 @@ private:
     bool m_cancelled = false;
 };
 
-// The engine's integrity check: true when it reads "ok", false when cancelled (cancelled set) or not. The
-// check is one step of the engine that reads the whole file, seconds for a large ledger: it runs on a
-// thread of its own while this thread reports progress, and a cancel interrupts it.
-bool IntegrityOk(sqlite3* db, const BackupProgress& progress, BackupStep step, bool& cancelled)
+// Runs work on a thread of its own while this thread reports the step every 50 ms, so that the windows
+// repaint through steps the engine takes in one go (its integrity check reads a whole file at once). A
+// cancel calls stop, which must make the work end soon; returns false then. The work's failure is thrown
+// here.
+template <typename Work>
+bool RunBeside(Work work, const BackupProgress& progress, BackupStep step, const std::function<void()>& stop)
 {
-    std::future<QStringList> check = std::async(std::launch::async, [db] {
-        QStringList result;
-        try {
-            EachRow(db, u"pragma integrity_check"_s, [&](sqlite3_stmt* s) { result << ColumnText(s, 0); });
-        } catch (const DbError&) {
-            // A page that fails its authentication stops the check with an error: the file is damaged.
-            result.clear();
-        }
-        return result;
-    });
-    cancelled = false;
-    while (check.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    std::future<void> running = std::async(std::launch::async, std::move(work));
+    bool cancelled = false;
+    while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
         if (!cancelled && progress && !progress(step, 0, 0)) {
             cancelled = true;
-            sqlite3_interrupt(db);
+            stop();
         }
     }
-    const QStringList result = check.get();
+    if (cancelled) {
+        try {
+            running.get();
+        } catch (...) {
+            // The work was stopped: its failure says only that.
+        }
+        return false;
+    }
+    running.get();
+    return true;
+}
+
+// The engine's integrity check: true when it reads "ok", false when cancelled (cancelled set) or not.
+bool IntegrityOk(sqlite3* db, const BackupProgress& progress, BackupStep step, bool& cancelled)
+{
+    QStringList result;
+    cancelled = !RunBeside(
+        [db, &result] {
+            try {
+                EachRow(db, u"pragma integrity_check"_s,
+                        [&](sqlite3_stmt* s) { result << ColumnText(s, 0); });
+            } catch (const DbError&) {
+                // A page that fails its authentication stops the check with an error: the file is damaged.
+                result.clear();
+            }
+        },
+        progress, step, [db] { sqlite3_interrupt(db); });
     return !cancelled && result == QStringList{u"ok"_s};
 }
 
@@ -189,11 +194,6 @@ void SyncPath(const QString& path, int flags)
         return;
     ::fsync(fd);
     ::close(fd);
-}
-
-void SyncFolderOf(const QString& path)
-{
-    SyncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 // Copies the file's bytes as the engine's own file handle reads them (encrypted, as they lie on disk) into
@@ -271,12 +271,7 @@ QString FiguresDifference(const LedgerFigures& ledger, const LedgerFigures& copy
 
 Handle OpenSibling(const Connection& ledger, const QString& path, const std::optional<QString>& password)
 {
-    return Handle(password ? ledger.openSibling(path, *password) : ledger.openSibling(path));
-}
-
-bool IsWrongKey(const DbError& e)
-{
-    return e.message() == QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
+    return Handle(password ? OpenWithPassword(path, *password) : ledger.openSibling(path));
 }
 
 // Opens a written file with the ledger's key and checks it against the figures it must hold. false when
@@ -404,12 +399,12 @@ std::optional<QString> MakeBackup(Connection& ledger, const QString& folder, Bac
         QFile::remove(temporary);
         throw BackupError(u"备份校验失败 (%1), 备份已删除."_s.arg(e.message()));
     }
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = SystemReason();
+    try {
+        RenameDurably(temporary, path);
+    } catch (const DbError& e) {
         QFile::remove(temporary);
-        throw BackupError(u"备份失败: 不能写入文件 %1 (%2)."_s.arg(path, reason));
+        throw BackupError(u"备份失败: 不能写入文件 %1 (%2)."_s.arg(path, e.message()));
     }
-    SyncFolderOf(path);
     if (kind == BackupKind::Automatic)
         ThinAutomaticBackups(folder, now);
     return path;
@@ -457,11 +452,10 @@ BackupReading ReadBackup(const Connection& ledger, const BackupCopy& copy,
     try {
         const Handle db = OpenSibling(ledger, copy.path, password);
         reading.figures = ReadFigures(db.get(), false);
+    } catch (const WrongKey&) {
+        reading.needsPassword = true;
     } catch (const DbError& e) {
-        if (IsWrongKey(e))
-            reading.needsPassword = true;
-        else
-            reading.problem = e.message();
+        reading.problem = e.message();
     }
     return reading;
 }
@@ -491,26 +485,27 @@ bool RestoreBackup(Connection& ledger, const BackupCopy& copy, const std::option
 
         QFile::remove(temporary);
         if (password) {
-            StepReporter reporter(progress, BackupStep::Restoring);
-            try {
-                const StepReporter::Watch watch(db.get(), reporter);
-                ledger.exportKeyed(db.get(), temporary);
-            } catch (const DbError&) {
-                QFile::remove(temporary);
-                if (reporter.cancelled())
-                    return false;
-                throw;
-            }
+            // Exported into a file keyed as the ledger, and checked against the copy as it is written.
+            std::atomic<bool> stop = false;
+            const Keying keying = ledger.keying();
+            sqlite3* source = db.get();
+            const bool written = RunBeside(
+                [&] { WriteVerifiedCopy(source, temporary, keying, {}, [&stop] { return stop.load(); }); },
+                progress, BackupStep::Restoring, [&stop] { stop = true; });
+            if (!written)
+                return false;
             SyncPath(temporary, O_RDWR);
         } else {
-            const ReadSnapshot snapshot(db.get());
-            if (!CopyFileBytes(db.get(), temporary, progress, BackupStep::Restoring))
+            {
+                const ReadSnapshot snapshot(db.get());
+                if (!CopyFileBytes(db.get(), temporary, progress, BackupStep::Restoring))
+                    return false;
+            }
+            db.reset();
+            if (!VerifyWritten(ledger, temporary, figures, progress)) {
+                QFile::remove(temporary);
                 return false;
-        }
-        db.reset();
-        if (!VerifyWritten(ledger, temporary, figures, progress)) {
-            QFile::remove(temporary);
-            return false;
+            }
         }
     } catch (const DbError& e) {
         QFile::remove(temporary);
@@ -519,13 +514,19 @@ bool RestoreBackup(Connection& ledger, const BackupCopy& copy, const std::option
         QFile::remove(temporary);
         throw BackupError(u"恢复失败: "_s + e.message());
     }
-    ledger.close();
-    if (::rename(QFile::encodeName(temporary).constData(),
-                 QFile::encodeName(ledger.fileName()).constData()) != 0) {
-        const QString reason = SystemReason();
+    const Keying keying = ledger.keying();
+    try {
+        RenameDurably(temporary, ledger.fileName());
+    } catch (const DbError& e) {
         QFile::remove(temporary);
-        throw BackupError(u"恢复失败: 不能替换账本文件 %1 (%2)."_s.arg(ledger.fileName(), reason));
+        throw BackupError(u"恢复失败: 不能替换账本文件 %1 (%2)."_s.arg(ledger.fileName(), e.message()));
     }
-    SyncFolderOf(ledger.fileName());
+    // The connection goes on with the restored file, keyed as the ledger was.
+    try {
+        ledger.replaceHandle(ledger.openSibling(ledger.fileName()), keying);
+    } catch (const DbError&) {
+        // The file is in place; the next statement opens it and says what is wrong.
+        ledger.close();
+    }
     return true;
 }

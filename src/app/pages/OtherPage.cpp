@@ -1,11 +1,13 @@
 #include "app/pages/OtherPage.h"
 
+#include "admin/Admin.h"
+#include "admin/Reasons.h"
+#include "app/controls/Background.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "admin/Admin.h"
-#include "admin/Reasons.h"
+#include "app/frame/DataModule.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -13,6 +15,7 @@
 #include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
+#include "store/DbError.h"
 #include "store/Settings.h"
 #include "app/frame/Backups.h"
 #include "app/frame/DataModule.h"
@@ -205,7 +208,24 @@ void TOtherPage::btnSavePwdClick()
         return;
     if (!Dialogs::confirm(QStringLiteral("确定要修改密码吗?")))
         return;
-    ChangeAdminPassword(DataModule1->connection, password);
+    Connection& connection = DataModule1->connection;
+    if (connection.keying().source == KeySource::AdminPassword) {
+        // The file is keyed with the admin password: it is encrypted anew with the new one, which takes a
+        // while on a large ledger, and only with a copy under the old one.
+        if (!BackUpLedger(BackupKind::Automatic))
+            return;
+        try {
+            RekeyWithProgress(connection, QStringLiteral("正在用新密码重新加密账本文件, 请稍候..."),
+                              [&](const CopyCancelled& cancelled) {
+                                  ChangeAdminPassword(connection, password, cancelled);
+                              });
+        } catch (const DbError& e) {
+            Dialogs::error(QStringLiteral("密码没有修改, 账本文件仍用原来的密码加密: %1").arg(e.message()));
+            return;
+        }
+    } else {
+        ChangeAdminPassword(connection, password);
+    }
     Dialogs::information(QStringLiteral("保存成功."));
 }
 
