@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +81,11 @@ protected:
     // An expense header with the given participant names and one share row per member id.
     void addExpense(int consumeId, const QList<qint64>& memberIds, const QString& names, Money share,
                     const QString& when, const QString& flag = {}, const QString& memo = {});
+    // 张三, whose stored balance 86.6667 agrees with the rows: 100 in and 30 out in November 2026; in
+    // December 50 in ("首存V2") on the 2nd, an expense of 20 ("聚餐", voucher "V2019-001") on the 5th at
+    // 12:00 that the member paid, credited 60 ("支付转缴费") and reversed (the mirror share at the same
+    // time, the credit's undo on the 8th), and a share of 33.3333 ("Member7餐费") on the 10th.
+    qint64 addStatementMember();
 
     QTemporaryDir m_dir;
     std::unique_ptr<Connection> m_connection;
@@ -100,3 +107,27 @@ struct NameDayCase {
 // Runs every case and expects the texts of labelColumn in the rows the search lists.
 void ExpectNameDayRows(Query& query, NameDayQuery search, const QString& labelColumn,
                        const std::vector<NameDayCase>& cases);
+
+// Files of this process cannot grow past the given size, as on a full disk: a write past it is cut short
+// and the next one fails (the signal the kernel sends for it is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
