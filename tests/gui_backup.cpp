@@ -104,7 +104,8 @@ protected:
     // that a restore replaced).
     QString names()
     {
-        return LedgerShell(dbPath(), u"select group_concat(p_name) from (select p_name from t_person order by id);"_s)
+        return LedgerShell(dbPath(),
+                           u"select group_concat(p_name) from (select p_name from t_person order by id);"_s)
             .trimmed();
     }
 
@@ -143,8 +144,7 @@ TEST_F(BackupPageTest, TheBackupButtonMakesAVerifiedCopyWithProgressAndNamesIt)
     EXPECT_TRUE(log->closed);
     ASSERT_FALSE(log->steps.isEmpty());
     EXPECT_EQ(log->steps.last(), (ProgressStep{u"正在备份账本..."_s, 1000, 1000}));
-    EXPECT_EQ(S(LedgerShell(path, u".dump"_s)),
-              S(LedgerShell(dbPath(), u".dump"_s)));
+    EXPECT_EQ(S(LedgerShell(path, u".dump"_s)), S(LedgerShell(dbPath(), u".dump"_s)));
     EXPECT_EQ(S(lastBackup()->text()), "最近备份: 2026/12/16 14:05:39");
     EXPECT_EQ(S(lastBackup()->styleSheet()), "");
 
@@ -187,9 +187,7 @@ TEST_F(BackupPageTest, TheFirstLoginOfADayMakesACopyAndLaterLoginsThatDayNone)
     addMember(u"张三"_s, Yuan("12.5"));
     open();
     EXPECT_EQ(S(copies().join(u' ')), "PotkitDB-20261216-140509-auto.mdb");
-    EXPECT_EQ(
-        S(LedgerShell(QDir(folder).filePath(copies()[0]), u"select p_name from t_person;"_s)),
-        "张三");
+    EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]), u"select p_name from t_person;"_s)), "张三");
 
     Clock::setFixed(kFixedNow.addSecs(3600));
     EXPECT_TRUE(logsIn());
@@ -240,8 +238,23 @@ TEST_F(BackupPageTest, AClearingRunsOnlyAfterItsCopyWasMade)
     dialogs.verifyDone();
     EXPECT_EQ(S(names()), "");
     ASSERT_EQ(copies().size(), 1);
-    EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]), u"select p_name, (select count(*) from t_deposit) from t_person;"_s)),
+    EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]),
+                            u"select p_name, (select count(*) from t_deposit) from t_person;"_s)),
               "张三|1");
+}
+
+TEST_F(BackupPageTest, APasswordChangeReKeysOnlyAfterItsCopyWasMade)
+{
+    open();
+    child<QLineEdit>(page, u"edPassword"_s)->setText(u"新密码"_s);
+    dialogs.expect(BoxKind::Confirm, u"确定要修改密码吗?"_s, true);
+    blockBackups();
+    click("btnSavePwd");
+    dialogs.verifyDone();
+    EXPECT_EQ(S(LedgerShell(dbPath(), u"select pwd from t_user where login_id='admin';"_s)),
+              S(Md5Hex(kTestAdminPassword)))
+        << "the file keeps its key and its digest";
+    EXPECT_TRUE(ShellRefusesKey(LedgerShell(dbPath(), u"select count(*) from t_user;"_s, u"新密码"_s)));
 }
 
 // The grid's rows, cells joined by "," and rows by "|".
@@ -335,7 +348,8 @@ TEST_F(BackupPageTest, ACopyUnderAnEarlierPasswordAsksForItMaskedAndIsRestoredUn
     const QString earlierPassword = u"earlier-db-password"_s;
     const QString earlier = m_dir.filePath(u"earlier.mdb"_s);
     CreateDatabase(earlier, earlierPassword);
-    LedgerShell(earlier, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000);"_s, earlierPassword);
+    LedgerShell(earlier, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000);"_s,
+                earlierPassword);
     ASSERT_TRUE(QFile::copy(earlier, QDir(folder).filePath(u"PotkitDB-20261101-080000.mdb"_s)));
     const QString prompt = u"这个备份不能用当前的密码打开, 请输入备份时的密码:"_s;
 
