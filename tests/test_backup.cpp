@@ -151,7 +151,7 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
         const char* what;
         QString folder;
         std::function<void(const QString& temporary)> fault;
-        const char* message;
+        const char* message; // how the message starts (the engine's findings on a damaged page follow)
     } cases[] = {
         {"a folder below a plain file",
          m_dir.filePath(u"a-file/backups"_s),
@@ -159,12 +159,12 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
          "备份失败: 不能建立备份文件夹 %1 (Not a directory)."},
         {"a row missing from the copy", folder,
          [](const QString& temporary) { LedgerShell(temporary, u"delete from t_deposit;"_s); },
-         "备份校验失败 (行数不同), 备份已删除."},
+         "备份校验失败 (副本的表 t_deposit 有 0 行, 原文件有 1 行.), 备份已删除."},
         {"a balance changed in the copy", folder,
          [](const QString& temporary) {
              LedgerShell(temporary, u"update t_person set balance=balance+1;"_s);
          },
-         "备份校验失败 (总余额不同), 备份已删除."},
+         "备份校验失败 (副本的余额合计与原文件不同.), 备份已删除."},
         {"a damaged page", folder,
          [](const QString& temporary) {
              QFile file(temporary);
@@ -172,7 +172,7 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
              file.seek(file.size() - 2000);
              file.write(QByteArray(1000, '\0'));
          },
-         "备份校验失败 (完整性检查未通过), 备份已删除."},
+         "备份校验失败 (副本没有通过检查: "},
     };
     for (const auto& c : cases) {
         bool faulted = false;
@@ -190,8 +190,9 @@ TEST_F(BackupTest, ACopyThatCannotBeWrittenOrFailsItsCheckLeavesNothingAndSaysWh
             ADD_FAILURE() << c.what << ": no failure";
         } catch (const BackupError& e) {
             const QString expected = QString::fromUtf8(c.message);
-            EXPECT_EQ(S(e.message()), S(expected.contains(u"%1"_s) ? expected.arg(c.folder) : expected))
-                << c.what;
+            const QString start = expected.contains(u"%1"_s) ? expected.arg(c.folder) : expected;
+            EXPECT_TRUE(e.message().startsWith(start) && e.message().endsWith(u'.'))
+                << c.what << ": " << S(e.message());
         }
         EXPECT_EQ(faulted, bool(c.fault)) << c.what;
         EXPECT_TRUE(ListBackups(c.folder).isEmpty()) << c.what;
@@ -345,8 +346,7 @@ TEST_F(BackupTest, ARestoreBringsBackTheCopysRowsAndKeepsTheLedgerAsItWasFirst)
     EXPECT_EQ(S(Entries(m_dir.path()).join(u' ')), "PotkitDB.mdb backups") << "no temporary file is left";
     // The restored ledger takes bookings again.
     book(u"赵六"_s, "1", u"2026-12-16 12:00:00"_s);
-    EXPECT_EQ(S(LedgerShell(dbPath(), u"select group_concat(p_name) from t_person;"_s)),
-              "张三,赵六");
+    EXPECT_EQ(S(LedgerShell(dbPath(), u"select group_concat(p_name) from t_person;"_s)), "张三,赵六");
 }
 
 TEST_F(BackupTest, ACopyUnderAnEarlierPasswordAsksForItAndIsRekeyedAsItIsRestored)
@@ -354,7 +354,8 @@ TEST_F(BackupTest, ACopyUnderAnEarlierPasswordAsksForItAndIsRekeyedAsItIsRestore
     const QString earlierPassword = u"earlier-db-password"_s;
     const QString earlier = m_dir.filePath(u"earlier.mdb"_s);
     CreateDatabase(earlier, earlierPassword);
-    LedgerShell(earlier, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000), ('老李', 50000);"_s, earlierPassword);
+    LedgerShell(earlier, u"insert into t_person (P_NAME, BALANCE) values ('老王', 70000), ('老李', 50000);"_s,
+                earlierPassword);
     const QString earlierDump = Dump(earlier, earlierPassword);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString copyPath = QDir(folder).filePath(u"PotkitDB-20261101-080000.mdb"_s);
@@ -505,8 +506,7 @@ TEST_F(BackupKillTest, AKilledBackupNeverLeavesAFileUnderACopysName)
         for (const BackupCopy& copy : ListBackups(folder)) {
             EXPECT_EQ(S(LedgerShell(copy.path, u"pragma integrity_check;"_s)), "ok")
                 << percent << "%: " << S(copy.path);
-            EXPECT_EQ(S(LedgerShell(copy.path, u"select count(*) from t_consume;"_s)),
-                      S(ledgerRows));
+            EXPECT_EQ(S(LedgerShell(copy.path, u"select count(*) from t_consume;"_s)), S(ledgerRows));
             QFile::remove(copy.path);
         }
         for (const QString& left : QDir(folder).entryList({u".*.part"_s}, QDir::Files | QDir::Hidden))

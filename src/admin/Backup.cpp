@@ -74,26 +74,17 @@ QString ColumnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// The figures of a file; the row counts of every table only when asked (they read every index).
-LedgerFigures FiguresIn(sqlite3* db, bool countRows)
+// What the restore lists of a file: its members, their balance total and the last booking.
+LedgerFigures FiguresIn(sqlite3* db)
 {
     LedgerFigures figures;
     QStringList tables;
-    EachRow(db,
-            u"select name from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'"_s,
+    EachRow(db, u"select lower(name) from sqlite_master where type='table'"_s,
             [&](sqlite3_stmt* s) { tables << ColumnText(s, 0); });
-    if (!tables.contains(u"t_person"_s, Qt::CaseInsensitive) ||
-        !tables.contains(u"t_user"_s, Qt::CaseInsensitive))
+    if (!tables.contains(u"t_person"_s) || !tables.contains(u"t_user"_s))
         throw DbError(u"文件不是 Potkit 账本."_s);
-    if (!countRows)
-        tables = QStringList{u"t_person"_s};
-    for (const QString& table : std::as_const(tables)) {
-        // The names come from the file: quoted, they can only name a table.
-        const QString quoted = u'"' + QString(table).replace(u'"', u"\"\""_s) + u'"';
-        EachRow(db, u"select count(*) from "_s + quoted,
-                [&](sqlite3_stmt* s) { figures.rowCounts[table.toLower()] = sqlite3_column_int64(s, 0); });
-    }
-    figures.members = figures.rowCounts.value(u"t_person"_s);
+    EachRow(db, u"select count(*) from t_person"_s,
+            [&](sqlite3_stmt* s) { figures.members = sqlite3_column_int64(s, 0); });
     // Added up here: the engine's sum stops with an error where the total leaves the money range.
     std::int64_t total = 0;
     bool fits = true;
@@ -115,7 +106,7 @@ LedgerFigures FiguresIn(sqlite3* db, bool countRows)
     return figures;
 }
 
-// Reports progress at most every 50 ms, and turns a cancel into the engine's interruption of its statement.
+// Reports progress at most every 50 ms (the last step always) and remembers a cancel.
 class StepReporter {
 public:
     StepReporter(const BackupProgress& progress, BackupStep step) : m_progress(progress), m_step(step)
@@ -259,41 +250,30 @@ QString CopyName(const QDateTime& time, int sequence, BackupKind kind)
            (kind == BackupKind::Automatic ? u"-auto"_s : QString()) + u".mdb"_s;
 }
 
-// Why a copy fails to match the ledger, or nothing when it matches.
-QString FiguresDifference(const LedgerFigures& ledger, const LedgerFigures& copy)
-{
-    if (ledger.rowCounts != copy.rowCounts)
-        return u"行数不同"_s;
-    if (ledger.balanceTotal != copy.balanceTotal)
-        return u"总余额不同"_s;
-    return {};
-}
-
 Handle OpenSibling(const Connection& ledger, const QString& path, const std::optional<QString>& password)
 {
     return Handle(password ? OpenWithPassword(path, *password) : ledger.openSibling(path));
 }
 
-// Opens a written file with the ledger's key and checks it against the figures it must hold. false when
-// cancelled; throws BackupError with what failed.
-bool VerifyWritten(const Connection& ledger, const QString& path, const LedgerFigures& expected,
+// Checks a written file against the file it was copied from, as every verified copy of the ledger is
+// checked (VerifyCopy: integrity, every table's rows, the counters, the balance total), on a thread of its
+// own. false when cancelled; throws BackupError with what failed.
+bool VerifyWritten(const Connection& ledger, sqlite3* source, const QString& path,
                    const BackupProgress& progress)
 {
     try {
-        const Handle db = OpenSibling(ledger, path, std::nullopt);
-        bool cancelled = false;
-        if (!IntegrityOk(db.get(), progress, BackupStep::Verifying, cancelled)) {
-            if (cancelled)
-                return false;
-            throw BackupError(u"完整性检查未通过"_s);
-        }
-        const QString difference = FiguresDifference(expected, ReadFigures(db.get(), true));
-        if (!difference.isEmpty())
-            throw BackupError(difference);
+        const Handle copy = OpenSibling(ledger, path, std::nullopt);
+        sqlite3* db = copy.get();
+        std::atomic<bool> stop = false;
+        return RunBeside([&] { VerifyCopy(source, db, [&stop] { return stop.load(); }); }, progress,
+                         BackupStep::Verifying,
+                         [&] {
+                             stop = true;
+                             sqlite3_interrupt(db);
+                         });
     } catch (const DbError& e) {
         throw BackupError(e.message());
     }
-    return true;
 }
 
 // The temporary files of runs that died (each as large as the ledger): a file a run still writes has been
@@ -347,12 +327,10 @@ bool HasAutomaticBackupOn(const QString& folder, const QDate& day)
                        [&](const BackupCopy& c) { return c.automatic && c.time.date() == day; });
 }
 
-LedgerFigures ReadFigures(sqlite3* db, bool countRows)
+LedgerFigures ReadFigures(sqlite3* db)
 {
-    if (sqlite3_get_autocommit(db) == 0)
-        return FiguresIn(db, countRows);
     const ReadSnapshot snapshot(db);
-    return FiguresIn(db, countRows);
+    return FiguresIn(db);
 }
 
 std::optional<QString> MakeBackup(Connection& ledger, const QString& folder, BackupKind kind,
@@ -377,27 +355,26 @@ std::optional<QString> MakeBackup(Connection& ledger, const QString& folder, Bac
     QFile::remove(temporary);
     RemoveAbandonedParts(dir);
 
-    LedgerFigures figures;
     try {
         sqlite3* db = ledger.handle();
+        // Held until the copy is checked: the ledger stays as it was copied.
         const ReadSnapshot snapshot(db);
-        figures = FiguresIn(db, true);
         if (!CopyFileBytes(db, temporary, progress, BackupStep::Copying))
             return std::nullopt;
-    } catch (const BackupError& e) {
-        throw BackupError(u"备份失败: "_s + e.message());
+        // The check runs on a thread of its own, on a handle of its own.
+        const Handle source(ledger.openSibling(ledger.fileName()));
+        try {
+            if (!VerifyWritten(ledger, source.get(), temporary, progress)) {
+                QFile::remove(temporary);
+                return std::nullopt;
+            }
+        } catch (const BackupError& e) {
+            QFile::remove(temporary);
+            throw BackupError(u"备份校验失败 (%1), 备份已删除."_s.arg(e.message()));
+        }
     } catch (const DbError& e) {
         QFile::remove(temporary);
         throw BackupError(u"备份失败: "_s + e.message());
-    }
-    try {
-        if (!VerifyWritten(ledger, temporary, figures, progress)) {
-            QFile::remove(temporary);
-            return std::nullopt;
-        }
-    } catch (const BackupError& e) {
-        QFile::remove(temporary);
-        throw BackupError(u"备份校验失败 (%1), 备份已删除."_s.arg(e.message()));
     }
     try {
         RenameDurably(temporary, path);
@@ -451,7 +428,7 @@ BackupReading ReadBackup(const Connection& ledger, const BackupCopy& copy,
     reading.copy = copy;
     try {
         const Handle db = OpenSibling(ledger, copy.path, password);
-        reading.figures = ReadFigures(db.get(), false);
+        reading.figures = ReadFigures(db.get());
     } catch (const WrongKey&) {
         reading.needsPassword = true;
     } catch (const DbError& e) {
@@ -477,7 +454,6 @@ bool RestoreBackup(Connection& ledger, const BackupCopy& copy, const std::option
                 return false;
             throw BackupError(u"备份 %1 未通过完整性检查, 不能恢复."_s.arg(name));
         }
-        const LedgerFigures figures = ReadFigures(db.get(), true);
 
         // The ledger as it stands is kept first; without that copy nothing is replaced.
         if (!MakeBackup(ledger, backupFolder, BackupKind::Automatic, progress))
@@ -501,8 +477,7 @@ bool RestoreBackup(Connection& ledger, const BackupCopy& copy, const std::option
                 if (!CopyFileBytes(db.get(), temporary, progress, BackupStep::Restoring))
                     return false;
             }
-            db.reset();
-            if (!VerifyWritten(ledger, temporary, figures, progress)) {
+            if (!VerifyWritten(ledger, db.get(), temporary, progress)) {
                 QFile::remove(temporary);
                 return false;
             }

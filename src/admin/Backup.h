@@ -3,7 +3,6 @@
 #include "common/Money.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -57,13 +56,11 @@ struct BackupCopy {
     qint64 size = 0;
 };
 
-// What a ledger holds, read from the file: the figures a copy is checked by and listed with.
+// What a ledger holds, read from the file: the figures a copy is listed with.
 struct LedgerFigures {
-    QMap<QString, qint64> rowCounts;   // every table's rows, by table name in lower case
     std::optional<Money> balanceTotal; // the sum of the members' balances; none when it does not fit
     qint64 members = 0;
     QDateTime lastBooking; // the latest deposit or expense; invalid when there is none
-    bool operator==(const LedgerFigures&) const = default;
 };
 
 // The folder for the ledger's copies: the setting "backup/folder" when it is set, else "backups" beside
@@ -92,11 +89,10 @@ std::optional<QString> MakeBackup(Connection& ledger, const QString& folder, Bac
 void ThinAutomaticBackups(const QString& folder, const QDateTime& now);
 
 // The figures of an open ledger or copy, read inside one read of the file; throws DbError for a file that
-// is no ledger. Without countRows, rowCounts holds the members' table alone (the others take a read of
-// every row).
-LedgerFigures ReadFigures(sqlite3* db, bool countRows);
+// is no ledger.
+LedgerFigures ReadFigures(sqlite3* db);
 
-// A copy as the restore lists it (ReadFigures without the row counts): its figures when it opens with the
+// A copy as the restore lists it: its figures when it opens with the
 // ledger's key (or the password given), whether it needs a password of its own, or why it cannot be read.
 struct BackupReading {
     BackupCopy copy;
