@@ -72,10 +72,11 @@ void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password
     };
     for (const auto& c : cases) {
         const QString output = RunShell(file, c.lines);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(output.toStdString(), "1") << c.what;
-        else
+        } else {
             EXPECT_TRUE(ShellRefusesKey(output)) << c.what << ": " << output.toStdString();
+        }
     }
 }
 
