@@ -3,6 +3,7 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <QSettings>
@@ -87,6 +88,17 @@ bool ShellRefusesKey(const QString& output)
         return line.startsWith(u"Error: near line ") &&
                line.endsWith(u": file is encrypted or is not a database");
     });
+}
+
+void WriteEarlierForm(Connection& db, const QString& target, const QString& password, int pageSize)
+{
+    // The connection opens files without creating them; an empty file is an empty database.
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    Query q(db);
+    q.execSql(QStringLiteral("attach database ? as older key ?"), {target, password});
+    q.execSql(QStringLiteral("pragma older.cipher_page_size=%1").arg(pageSize), {});
+    q.open(QStringLiteral("select sqlcipher_export('older')"), {});
+    q.execSql(QStringLiteral("detach database older"), {});
 }
 
 ScopedDatabasePassword::ScopedDatabasePassword(const QString& password)
