@@ -880,7 +880,7 @@ void FullExport(benchmark::State& state)
     const Ledger& ledger = TheLedger();
     OpenConnection db;
     RawEngine raw;
-    sqlite3* cellsDb = OpenKeyed(ledger.path, ledger.password, false);
+    sqlite3* cellsDb = OpenKeyed(ledger.path, ledger.keying, false);
     const ExportCells cells = ReadExportCells(cellsDb);
     sqlite3_close_v2(cellsDb);
     QTemporaryDir dir;

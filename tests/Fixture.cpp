@@ -3,6 +3,7 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <QSettings>
@@ -77,10 +78,11 @@ void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password
     };
     for (const auto& c : cases) {
         const QString output = RunShell(file, c.lines);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(output.toStdString(), "1") << c.what;
-        else
+        } else {
             EXPECT_TRUE(ShellRefusesKey(output)) << c.what << ": " << output.toStdString();
+        }
     }
 }
 
@@ -91,6 +93,17 @@ bool ShellRefusesKey(const QString& output)
         return line.startsWith(u"Error: near line ") &&
                line.endsWith(u": file is encrypted or is not a database");
     });
+}
+
+void WriteEarlierForm(Connection& db, const QString& target, const QString& password, int pageSize)
+{
+    // The connection opens files without creating them; an empty file is an empty database.
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    Query q(db);
+    q.execSql(QStringLiteral("attach database ? as older key ?"), {target, password});
+    q.execSql(QStringLiteral("pragma older.cipher_page_size=%1").arg(pageSize), {});
+    q.open(QStringLiteral("select sqlcipher_export('older')"), {});
+    q.execSql(QStringLiteral("detach database older"), {});
 }
 
 ScopedDatabasePassword::ScopedDatabasePassword(const QString& password)

@@ -46,6 +46,10 @@ void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password
 // Whether the shell's output says, on every line, that the key does not fit the file.
 bool ShellRefusesKey(const QString& output);
 
+// Writes a copy of db's tables and rows into the new file target in a form that earlier versions made:
+// keyed with the password through the engine's default rounds, with the cipher page size given.
+void WriteEarlierForm(Connection& db, const QString& target, const QString& password, int pageSize);
+
 // The setting database/password for the life of the object.
 class ScopedDatabasePassword {
 public:

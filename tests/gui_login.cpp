@@ -269,19 +269,6 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
-// A copy of the fixture's ledger in a form that earlier versions made: keyed with the password through the
-// engine's default rounds, with the cipher page size given.
-void WriteEarlierForm(Connection& db, const QString& target, const QString& password, int pageSize)
-{
-    // The connection opens files without creating them; an empty file is an empty database.
-    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
-    Query q(db);
-    q.execSql(QStringLiteral("attach database ? as older key ?"), {target, password});
-    q.execSql(QStringLiteral("pragma older.cipher_page_size=%1").arg(pageSize), {});
-    q.open(QStringLiteral("select sqlcipher_export('older')"), {});
-    q.execSql(QStringLiteral("detach database older"), {});
-}
-
 TEST_F(LoginTest, EarlierFilesOpenAndAreLockedOnlyWhenTheKeeperSaysYes)
 {
     const qint64 a = addMember(QStringLiteral("甲"), Yuan("12.5"));

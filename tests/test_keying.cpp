@@ -340,8 +340,9 @@ TEST_F(KilledChangeTest, TheFileOpensWithOneOfThePasswordsWhateverTheMoment)
         killed +=
             killAt(child, c.moment, static_cast<qint64>(c.fraction * static_cast<double>(wholeMs))) ? 1 : 0;
         const QString opened = check(when);
-        if (*c.expected)
+        if (*c.expected) {
             EXPECT_EQ(S(opened), c.expected) << when;
+        }
     }
     EXPECT_GE(killed, 3) << "the change ended before most of the moments";
 

@@ -111,15 +111,7 @@ TEST_F(StoreTest, NewFilesHaveLargerCipherPagesAndFilesOfEarlierVersionsStillOpe
     // A copy of the same tables and rows in the form earlier versions made: the engine's 1 KiB pages.
     addMember(QStringLiteral("张三"), Yuan("12.5"));
     const QString older = m_dir.filePath(QStringLiteral("older.mdb"));
-    // The connection opens files without creating them; an empty file is an empty database.
-    ASSERT_TRUE(QFile(older).open(QIODevice::WriteOnly));
-    {
-        Query q(db());
-        q.execSql(QStringLiteral("attach database ? as older key ?"), {older, kTestAdminPassword});
-        q.execSql(QStringLiteral("pragma older.cipher_page_size=1024"), {});
-        q.open(QStringLiteral("select sqlcipher_export('older')"), {});
-        q.execSql(QStringLiteral("detach database older"), {});
-    }
+    WriteEarlierForm(db(), older, kTestAdminPassword, 1024);
     ASSERT_EQ(KeyCheck(older, kTestAdminPassword, 0, 1024), SQLITE_OK);
     ASSERT_EQ(KeyCheck(older, kTestAdminPassword, 0, 4096), SQLITE_NOTADB);
 

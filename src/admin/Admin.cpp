@@ -26,7 +26,7 @@ void ChangeAdminPassword(Connection& connection, const QString& password, const 
             ExecBound(copy, "update t_user set PWD=? where LOGIN_ID='admin'", {Md5Hex(password).toUtf8()});
         },
         cancelled);
-    connection.openWith({to});
+    connection.switchTo(to);
 }
 
 void ClearLedger(Connection& connection)

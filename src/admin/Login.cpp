@@ -56,5 +56,5 @@ void LockLedger(Connection& connection, const QString& password, const CopyCance
     const Keying to = LockUsesLoginPassword(connection) ? CurrentKeying(password, KeySource::AdminPassword)
                                                         : CurrentKeying(from.password, from.source);
     RekeyLedger(connection.fileName(), from, to, {}, cancelled);
-    connection.openWith({to});
+    connection.switchTo(to);
 }

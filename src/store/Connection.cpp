@@ -252,6 +252,15 @@ void Connection::replaceHandle(sqlite3* db, const Keying& keying)
     m_keyings = {keying};
 }
 
+void Connection::switchTo(const Keying& keying)
+{
+    try {
+        openWith({keying});
+    } catch (const DbError&) {
+        // Closed, with the keying kept for the next statement's open.
+    }
+}
+
 void Connection::close()
 {
     if (m_opening.valid()) {

@@ -85,9 +85,12 @@ public:
     // Opens (never creates) another file keyed exactly as this connection's file; the caller closes it with
     // sqlite3_close_v2. Throws DbError (WrongKey when the key does not fit).
     sqlite3* openSibling(const QString& fileName) const;
-    // After the file was replaced by a copy keyed otherwise: the handle on the old file is closed and the
-    // connection goes on with db, a handle on the new file keyed so.
+    // Goes on with db, a handle on the file keyed so (the one that made it); an open handle is closed.
     void replaceHandle(sqlite3* db, const Keying& keying);
+    // After the file was replaced by a copy keyed otherwise: the handle on the old file is closed and the
+    // new one opened with the keying. An open that fails is left to the next statement, which tries again:
+    // the file is replaced whatever happens here.
+    void switchTo(const Keying& keying);
 
     void beginTrans();
     void commitTrans();
