@@ -529,7 +529,7 @@ void BookAndReverse(benchmark::State& state)
     const std::pair<std::string, std::string> lists{ids.join(u',').toStdString(),
                                                     names.join(u',').toStdString()};
     qint64 reference = 0;
-    RawEngine raw(OpenKeyed(LedgerCopy(), ledger.password, false));
+    RawEngine raw(OpenKeyed(LedgerCopy(), ledger.keying, false));
     Compare(
         state,
         [&] {
