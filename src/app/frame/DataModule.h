@@ -3,10 +3,13 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 
+#include <optional>
+
 // The data module: the one database connection and the three statement queries every window shares.
 class TDataModule1 {
 public:
-    TDataModule1(const QString& fileName, const QString& databasePassword);
+    // Without a database password the file is keyed with the password typed at the login.
+    TDataModule1(const QString& fileName, const std::optional<QString>& databasePassword);
 
     Connection connection;
     Query query1;

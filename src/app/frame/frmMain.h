@@ -2,8 +2,12 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class LedgerSumsReader;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class TAboutPage;
 class TConsumePage;
 class TDepositPage;
@@ -28,6 +32,8 @@ public:
     void LoadLists();
     void PageControl1Change();
     void RefreshSummary();
+    // After the ledger file was replaced: the summary, the pick lists and the lists of the current page.
+    void ReloadAll();
     void LoadConsumeMembers();
     void LoadDepositMembers();
     void LoadMailMembers();
@@ -42,6 +48,9 @@ private:
 
     bool m_shown = false;
     QList<QLabel*> m_statusPanels;
+    // Reads the ledger's sums in idle time after the window shows, so that the first booking finds them.
+    std::unique_ptr<LedgerSumsReader> m_sumsReader;
+    QTimer* m_sumsTimer = nullptr;
 
     QLabel* Label_Balance = nullptr;
     QLabel* Label_Advanced = nullptr;
