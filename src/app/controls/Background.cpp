@@ -16,10 +16,26 @@ namespace {
 
 constexpr int kPaintEveryMs = 20;
 
+// How many waits for work on a thread of its own are running; only the window's thread counts them.
+int g_working = 0;
+
+struct Working {
+    Working() { ++g_working; }
+    ~Working() { --g_working; }
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+};
+
 } // namespace
+
+bool WorkingInBackground()
+{
+    return g_working > 0;
+}
 
 void WaitPainted(const std::function<bool()>& done)
 {
+    const Working working;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kPaintEveryMs);
@@ -39,6 +55,7 @@ void RunWithProgress(const QString& labelText, const std::function<int()>& perce
         progress->setValue(0);
         cancelled = progress->wasCanceled();
     }
+    const Working working;
     auto result = std::async(std::launch::async, [&] { work(cancelled); });
     // The dialog is modal: the keeper can only watch or press Cancel; each step lets the windows repaint.
     while (result.wait_for(std::chrono::milliseconds(kPaintEveryMs * 2)) != std::future_status::ready) {

@@ -11,6 +11,11 @@
 // threw. The caller uses nothing the work uses until then.
 void WaitPainted(const std::function<bool()>& done);
 
+// Whether the window's thread is waiting for work on a thread of its own (RunPainted, RunWithProgress).
+// The work may use and reopen the ledger's connection meanwhile: what runs on the window's thread from
+// its event loop (a timer) leaves the connection alone until then.
+bool WorkingInBackground();
+
 template <typename Work> auto RunPainted(Work work) -> decltype(work())
 {
     auto result = std::async(std::launch::async, std::move(work));

@@ -1,19 +1,20 @@
 #include "app/frame/frmMain.h"
 
+#include "app/controls/Background.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/controls/Widgets.h"
+#include "app/frame/DataModule.h"
 #include "app/pages/AboutPage.h"
 #include "app/pages/ConsumePage.h"
 #include "app/pages/DepositPage.h"
-#include "app/controls/Fonts.h"
-#include "app/controls/Guard.h"
 #include "app/pages/MemberPage.h"
 #include "app/pages/OtherPage.h"
 #include "app/pages/QueryPage.h"
-#include "app/controls/Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "common/Version.h"
 #include "members/Members.h"
-#include "app/frame/DataModule.h"
 #include "transactions/LedgerLimits.h"
 
 #include <QApplication>
@@ -163,6 +164,9 @@ void TfrmMain::showEvent(QShowEvent* event)
     m_sumsReader = std::make_unique<LedgerSumsReader>(DataModule1->connection);
     m_sumsTimer = new QTimer(this);
     connect(m_sumsTimer, &QTimer::timeout, this, [this] {
+        // A login, a re-keying or a backup on another thread has the connection, and may reopen it.
+        if (WorkingInBackground())
+            return;
         bool more = false;
         try {
             more = m_sumsReader->step();
