@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "common/Money.h"
 
 #include <QDate>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 void CheckSqlite(sqlite3* db, int rc)
 {
@@ -19,6 +21,9 @@ void CheckSqlite(sqlite3* db, int rc)
         return;
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     QString message = QString::fromUtf8(text);
+    // The engine's sum stops at the range of its whole numbers and says no more than this.
+    if (message == u"integer overflow")
+        throw MoneyRangeError(SumOutOfRangeText());
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         message += QStringLiteral(" (数据库文件正被另一个程序使用, 请关闭它后再试)");
@@ -274,6 +279,8 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_openSums.reset();
+    m_committedSums.reset();
 }
 
 namespace {
@@ -323,16 +330,21 @@ void Connection::exec(const QString& sql)
 
 void Connection::beginTrans()
 {
+    // Sums kept in a transaction the engine ended on its own (after a failed statement) never held.
+    m_openSums.reset();
     exec(QStringLiteral("begin immediate"));
 }
 
 void Connection::commitTrans()
 {
     exec(QStringLiteral("commit"));
+    if (m_openSums)
+        m_committedSums = std::exchange(m_openSums, std::nullopt);
 }
 
 void Connection::rollbackTrans()
 {
+    m_openSums.reset();
     exec(QStringLiteral("rollback"));
 }
 

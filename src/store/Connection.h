@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <future>
+#include <optional>
 
 struct sqlite3;
 
@@ -42,6 +44,22 @@ void SetKdfIterForTests(int rounds);
 class WrongKey : public DbError {
 public:
     using DbError::DbError;
+};
+
+// The gross sums of the two ledger tables up to an id each: the positive amounts and the magnitude of
+// the negative ones, added up on their own. A booking reads them once and then only the rows added
+// since; they describe the file while no other connection has committed (the engine's data version
+// says so) and no row up to the ids is gone.
+struct LedgerSums {
+    qint64 dataVersion = 0;
+    qint64 firstDeposit = 0;
+    qint64 lastDeposit = 0;
+    qint64 firstShare = 0;
+    qint64 lastShare = 0;
+    std::int64_t depositsIn = 0;
+    std::int64_t depositsOut = 0;
+    std::int64_t sharesIn = 0;
+    std::int64_t sharesOut = 0;
 };
 
 // The program's one database connection: the encrypted file, opened read-write (never created)
@@ -100,6 +118,13 @@ public:
     // Runs statements without parameters or result (used by the creation program and the transaction calls).
     void exec(const QString& sql);
 
+    // The ledger sums kept by a booking of the open transaction, or else by the last committed one.
+    const std::optional<LedgerSums>& keptSums() const { return m_openSums ? m_openSums : m_committedSums; }
+    // Keeps sums read inside the open transaction, rows of its own included: they hold for later
+    // transactions once it commits, and its rollback drops them. Sums read outside a transaction hold at
+    // once.
+    void keepSums(const LedgerSums& sums) { (inTransaction() ? m_openSums : m_committedSums) = sums; }
+
 private:
     struct Opened {
         sqlite3* db = nullptr;
@@ -114,6 +139,8 @@ private:
     bool m_keyedByLogin = false;
     sqlite3* m_db = nullptr;
     std::future<Opened> m_opening;
+    std::optional<LedgerSums> m_openSums;
+    std::optional<LedgerSums> m_committedSums;
 };
 
 // Throws DbError with the engine's message for a failed call.

@@ -204,7 +204,8 @@ void TQueryPage::btnQueryAllClick()
         Dialogs::error(QString::fromUtf8(e.what()));
         return;
     }
-    labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->query1, filters)));
+    ShowTotals({labelTotalAmount},
+               [&] { labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->query1, filters))); });
 }
 
 void TQueryPage::btnStatsClick()
