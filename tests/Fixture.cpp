@@ -42,6 +42,11 @@ QString RunShell(const QString& file, const QByteArray& lines)
     return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError()).trimmed();
 }
 
+QString LedgerShell(const QString& file, const QString& statements, const QString& password)
+{
+    return RunShell(file, ShellKeyLines(CurrentKeying(password, KeySource::AdminPassword)) + statements.toUtf8());
+}
+
 QString ShellLedgerView(const QString& file, const Keying& keying)
 {
     return RunShell(file,

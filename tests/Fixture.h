@@ -31,6 +31,9 @@ QByteArray ShellKeyLines(const Keying& keying);
 // Runs the sqlcipher shell on the file with the lines given on its input; returns what it printed on
 // standard output and standard error, joined.
 QString RunShell(const QString& file, const QByteArray& lines);
+// The shell on a file keyed as the fixture's ledger is (or as one under another admin password), running the
+// statements; what it printed, its errors included.
+QString LedgerShell(const QString& file, const QString& statements, const QString& password = kTestAdminPassword);
 
 // The sqlcipher shell's view of a ledger file keyed so: its integrity check, the row counts of the member,
 // deposit, share, expense and login tables with the balance total, and the admin digest, one a line; the

@@ -1,11 +1,13 @@
 #include "GuiFixture.h"
 
+#include "admin/Backup.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
+#include "common/Clock.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -98,13 +100,13 @@ void ScriptedDialogs::expectDialog(std::function<int(QDialog&)> fn)
 }
 
 void ScriptedDialogs::expectInput(const QString& caption, const QString& prompt, const QString& text,
-                                  int maxLength, std::optional<QString> answer)
+                                  int maxLength, std::optional<QString> answer, InputEcho echo)
 {
     if (answer && answer->size() > maxLength) {
         ADD_FAILURE() << "the input box takes no more than " << maxLength << " characters";
         return;
     }
-    m_expected.append(Input{caption, prompt, text, maxLength, std::move(answer)});
+    m_expected.append(Input{caption, prompt, text, maxLength, std::move(answer), echo});
 }
 
 void ScriptedDialogs::expectFolder(const QString& caption, const QString& startFolder,
@@ -187,7 +189,7 @@ int ScriptedDialogs::execModal(QDialog& dialog)
 }
 
 std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const QString& prompt,
-                                                 const QString& text, int maxLength)
+                                                 const QString& text, int maxLength, InputEcho echo)
 {
     const std::optional<Input> input = next<Input>("input box " + S(caption) + ": " + S(prompt));
     if (!input)
@@ -196,6 +198,7 @@ std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const Q
     EXPECT_EQ(S(input->prompt), S(prompt));
     EXPECT_EQ(S(input->text), S(text));
     EXPECT_EQ(input->maxLength, maxLength);
+    EXPECT_EQ(input->echo == InputEcho::Masked, echo == InputEcho::Masked) << "masked: " << S(prompt);
     return input->answer;
 }
 
@@ -244,11 +247,18 @@ TfrmMain* GuiTest::login()
     frmLogin = std::make_unique<TfrmLogin>();
     frmLogin->show();
     child<QLineEdit>(frmLogin.get(), QStringLiteral("edPwd"))->setText(kTestAdminPassword);
+    expectDailyBackup();
     QTest::mouseClick(child<QPushButton>(frmLogin.get(), QStringLiteral("btnLogin")), Qt::LeftButton);
     TfrmMain* main = frmLogin->mainWindow();
     if (!main)
         ADD_FAILURE() << "login did not open the main window";
     return main;
+}
+
+void GuiTest::expectDailyBackup()
+{
+    if (!HasAutomaticBackupOn(BackupFolder(dbPath()), Clock::today()))
+        dialogs.expectProgress();
 }
 
 void GuiTest::showPage(TfrmMain* main, int index)

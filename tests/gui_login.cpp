@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include "admin/Backup.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
 #include "common/Clock.h"
@@ -50,7 +51,17 @@ bool BecomeNobody()
     return setgroups(0, nullptr) == 0 && setgid(nobody.gid) == 0 && setuid(nobody.uid) == 0;
 }
 
-// Writes down every box shown, in the form "kind:text".
+// A progress dialog nobody sees or cancels.
+class SilentProgress : public Progress {
+public:
+    void setLabelText(const QString&) override {}
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    bool wasCanceled() const override { return false; }
+    void setCancelHandler(std::function<void()>) override {}
+};
+
+// Writes down every box shown, in the form "kind:text", and every progress dialog by its first text.
 class RecordingDialogs : public DialogHandler {
 public:
     bool messageBox(BoxKind kind, const QString& text) override
@@ -60,12 +71,16 @@ public:
     }
     void captionedBox(const QString&, const QString& text, BoxIcon) override { shown << text; }
     int execModal(QDialog&) override { return QDialog::Rejected; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, int) override
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, int, InputEcho) override
     {
         return std::nullopt;
     }
     std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
-    std::unique_ptr<Progress> progress(const QString&, int) override { return nullptr; }
+    std::unique_ptr<Progress> progress(const QString& label, int) override
+    {
+        shown << QStringLiteral("progress:") + label;
+        return std::make_unique<SilentProgress>();
+    }
 
     QStringList shown;
 };
@@ -140,6 +155,7 @@ TEST_F(LoginTest, StoredDigestIsComparedExactly)
     dialogs.verifyDone();
 
     setStoredDigest(Md5Hex(kTestAdminPassword));
+    expectDailyBackup();
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
 }
@@ -149,6 +165,7 @@ TEST_F(LoginTest, SuccessShowsTheMainWindowWithIdAndTime)
     // Another login id gets in with the password the file is keyed with.
     exec(QStringLiteral("insert into t_user (login_id, pwd) values (?, ?)"),
          {QStringLiteral(" 记账员 "), Md5Hex(kTestAdminPassword)});
+    expectDailyBackup();
     tryLogin(QStringLiteral(" 记账员 "), kTestAdminPassword);
     TfrmMain* main = frmLogin->mainWindow();
     ASSERT_NE(main, nullptr);
@@ -193,6 +210,8 @@ TEST_F(LoginTest, ThePasswordTypedMustOpenTheFile)
         login.findChild<QLineEdit*>(QStringLiteral("edPwd"))->setText(QString::fromUtf8(c.password));
         if (!c.opens)
             dialogs.expect(BoxKind::Error, QStringLiteral("登录用户或密码错误."));
+        else
+            expectDailyBackup();
         QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("btnLogin")), Qt::LeftButton);
         dialogs.verifyDone();
         EXPECT_EQ(login.mainWindow() != nullptr, c.opens);
@@ -231,6 +250,7 @@ TEST_F(LoginTest, TheWindowKeepsPaintingWhileTheKeyIsDerived)
         login.update();
     });
     QTest::qWait(50);
+    expectDailyBackup();
     login.installEventFilter(&counter);
     ticking.start(20);
     QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("btnLogin")), Qt::LeftButton);
@@ -286,9 +306,14 @@ TEST_F(LoginTest, EarlierFilesOpenAndAreLockedOnlyWhenTheKeeperSaysYes)
             login.show();
             login.findChild<QLineEdit*>(QStringLiteral("edPwd"))->setText(kTestAdminPassword);
             std::shared_ptr<const ProgressLog> progress;
+            bool copiedFirst = false;
+            expectDailyBackup();
             if (answer) {
                 dialogs.expectContaining(BoxKind::Confirm, QStringLiteral("登录密码"), *answer);
                 if (*answer) {
+                    // The file as it was is copied before it is locked.
+                    dialogs.expectProgress();
+                    copiedFirst = true;
                     progress = dialogs.expectProgress();
                     dialogs.expect(BoxKind::Information, QStringLiteral("账本文件已重新加密."));
                 }
@@ -299,6 +324,12 @@ TEST_F(LoginTest, EarlierFilesOpenAndAreLockedOnlyWhenTheKeeperSaysYes)
             if (progress) {
                 ASSERT_FALSE(progress->steps.isEmpty());
                 EXPECT_TRUE(progress->steps.first().label.contains(u"加密"));
+            }
+            if (copiedFirst) {
+                const QVector<BackupCopy> copies = ListBackups(BackupFolder(file));
+                ASSERT_FALSE(copies.isEmpty());
+                EXPECT_EQ(S(ShellLedgerView(copies.first().path, earlier)), S(before))
+                    << "the copy before the lock keeps the earlier form";
             }
             // The main window goes on with the file as it is now.
             EXPECT_EQ(module.connection.keying().kdfIter, answer == true || !answer ? kTestKdfIter : 0);
@@ -337,6 +368,7 @@ TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
     EXPECT_TRUE(frmLogin->isVisible());
 
     CreateDatabase(missing, kTestAdminPassword);
+    expectDailyBackup();
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
     delete frmLogin->mainWindow();
@@ -426,7 +458,7 @@ TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
          QStringLiteral("4:账本文件所在的文件夹 %1 不能写入 (%2), 任何记录都无法保存. 请让它可写后再登录.|"
                         "login window")
              .arg(folder, reason)},
-        {0777, 0666, QStringLiteral("main window")},
+        {0777, 0666, QStringLiteral("progress:正在备份账本...|main window")},
         // A ledger this user may not read, or whose folder it may not search, is no missing one.
         {0755, 0000, QStringLiteral("4:unable to open database file|login window")},
         {0700, 0666, QStringLiteral("4:unable to open database file|login window")},
@@ -487,6 +519,7 @@ TEST_F(LoginTest, TheProgramWritesNoCoreFile)
 TEST_F(LoginTest, EnterLogsInAndEscapeEndsTheProgram)
 {
     edPwd->setText(kTestAdminPassword);
+    expectDailyBackup();
     QTest::keyClick(edPwd, Qt::Key_Return);
     ASSERT_NE(frmLogin->mainWindow(), nullptr);
     delete frmLogin->mainWindow();

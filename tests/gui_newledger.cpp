@@ -165,8 +165,11 @@ TEST_F(NewLedgerTest, OkMakesTheLedgerForTheEngineAndLogsInWithThePassword)
     dialogs.expect(BoxKind::Error, QStringLiteral("登录用户或密码错误."));
     pressLogin(QStringLiteral("first pass"));
     dialogs.verifyDone();
+    // The ledger made at the first start is copied at the next start's login, the day's first.
+    dialogs.expectProgress();
     pressLogin(password);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
+    EXPECT_EQ(S(folderEntries().join(u',')), "backups,PotkitDB.mdb");
 }
 
 // The file the dialog makes, with the program's real key derivation, opens in the sqlcipher shell as the

@@ -3,6 +3,7 @@
 #include "GuiFixture.h"
 #include "XlsReadBack.h"
 
+#include "admin/Backup.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
 #include "app/pages/OtherPage.h"
@@ -96,10 +97,16 @@ TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt
     EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))), S(before));
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+    dialogs.expectProgress(); // the copy under the old password
     const auto progress = dialogs.expectProgress();
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功."));
     click("btnSavePwd");
     dialogs.verifyDone();
+    const QVector<BackupCopy> copies = ListBackups(BackupFolder(dbPath()));
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_EQ(S(LedgerShell(copies.first().path, QStringLiteral("select pwd from t_user where login_id='admin';"))),
+              S(before))
+        << "the copy made first opens with the old password and holds the old digest";
     EXPECT_TRUE(progress->closed);
     ASSERT_FALSE(progress->steps.isEmpty()) << "the re-keying showed no progress";
     EXPECT_TRUE(progress->steps.first().label.contains(u"加密")) << S(progress->steps.first().label);
@@ -117,6 +124,7 @@ TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt
     enter();
     edPassword->setText(QStringLiteral("第三个"));
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+    dialogs.expectProgress();
     dialogs.expectProgress();
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功."));
     click("btnSavePwd");
@@ -154,6 +162,7 @@ TEST_F(OtherPageTest, APasswordChangeThatFailsOrIsCancelledLeavesTheKeyAndTheDig
         enter();
         child<QLineEdit>(page, QStringLiteral("edPassword"))->setText(QStringLiteral("new"));
         dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+        dialogs.expectProgress(); // the copy before the re-keying
         dialogs.expectProgress(c.cancelAtStep);
         dialogs.expect(BoxKind::Error, QStringLiteral("密码没有修改, 账本文件仍用原来的密码加密: ") +
                                            QString::fromUtf8(c.reason));
@@ -192,6 +201,7 @@ TEST_F(OtherPageTest, ClearingEmptiesTheLedgerAfterTheQuestionAndNothingElse)
     EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 4);
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
+    dialogs.expectProgress();
     click("btnClearData");
     dialogs.verifyDone();
     EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 0);
@@ -206,6 +216,7 @@ TEST_F(OtherPageTest, AFailedClearingIsShownAndLeavesEveryTableAsItWas)
                         "begin select raise(abort, 'members are kept'); end"));
     open();
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
+    dialogs.expectProgress();
     dialogs.expect(BoxKind::Exception, QStringLiteral("members are kept"));
     click("btnClearData");
     dialogs.verifyDone();

@@ -11,6 +11,22 @@
 
 struct sqlite3;
 
+// The gross sums of the two ledger tables up to an id each: the positive amounts and the magnitude of
+// the negative ones, added up on their own. A booking reads them once and then only the rows added
+// since; they describe the file while no other connection has committed (the engine's data version
+// says so) and no row up to the ids is gone.
+struct LedgerSums {
+    qint64 dataVersion = 0;
+    qint64 firstDeposit = 0;
+    qint64 lastDeposit = 0;
+    qint64 firstShare = 0;
+    qint64 lastShare = 0;
+    std::int64_t depositsIn = 0;
+    std::int64_t depositsOut = 0;
+    std::int64_t sharesIn = 0;
+    std::int64_t sharesOut = 0;
+};
+
 // Where the password a file is keyed with comes from: the admin login's password, which the password change
 // re-keys the file with, or the database password (the setting, or the default of earlier versions).
 enum class KeySource {
@@ -44,22 +60,6 @@ void SetKdfIterForTests(int rounds);
 class WrongKey : public DbError {
 public:
     using DbError::DbError;
-};
-
-// The gross sums of the two ledger tables up to an id each: the positive amounts and the magnitude of
-// the negative ones, added up on their own. A booking reads them once and then only the rows added
-// since; they describe the file while no other connection has committed (the engine's data version
-// says so) and no row up to the ids is gone.
-struct LedgerSums {
-    qint64 dataVersion = 0;
-    qint64 firstDeposit = 0;
-    qint64 lastDeposit = 0;
-    qint64 firstShare = 0;
-    qint64 lastShare = 0;
-    std::int64_t depositsIn = 0;
-    std::int64_t depositsOut = 0;
-    std::int64_t sharesIn = 0;
-    std::int64_t sharesOut = 0;
 };
 
 // The program's one database connection: the encrypted file, opened read-write (never created)

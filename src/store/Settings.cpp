@@ -118,3 +118,8 @@ bool MailAllowPlainLogin()
                .trimmed()
                .compare(u"true", Qt::CaseInsensitive) == 0;
 }
+
+QString BackupFolderSetting()
+{
+    return UserSetting(QStringLiteral("backup/folder")).toString().trimmed();
+}

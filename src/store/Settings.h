@@ -42,3 +42,6 @@ QString MailCaCertificatesFile();
 // The setting "mail/allowPlainLogin": true only when it reads "true", which lets the mail password go to a
 // server on a trusted network over a link without encryption.
 bool MailAllowPlainLogin();
+
+// The setting "backup/folder": the folder that takes the ledger's backup copies; empty when not set.
+QString BackupFolderSetting();

@@ -5,6 +5,7 @@
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
+#include "app/frame/Backups.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmMain.h"
 #include "app/frame/frmNewLedger.h"
@@ -133,7 +134,8 @@ void TfrmLogin::btnLoginClick()
 {
     // At the first start there is no ledger to log in to: the keeper makes it here. Anything at the
     // file's place, even a link to nothing, is left to the engine, which says why it will not open.
-    if (NothingAt(DataModule1->connection.fileName()) && !createLedger())
+    const bool firstStart = NothingAt(DataModule1->connection.fileName());
+    if (firstStart && !createLedger())
         return;
     const QString loginId = m_edLoginId->text();
     const QString password = m_edPwd->text();
@@ -151,6 +153,9 @@ void TfrmLogin::btnLoginClick()
         Dialogs::error(QStringLiteral("登录用户或密码错误."));
         return;
     }
+    // Before anything can be written; a ledger made just now holds nothing to keep.
+    if (!firstStart)
+        BackUpForTheDay();
     // The main window is made once; the login window then stays hidden for the rest of the run.
     prepareMainWindow();
     m_main = m_prepared.release();
@@ -174,7 +179,7 @@ void TfrmLogin::offerToLock(const QString& password)
                              "要改用登录密码给它加密吗? 以后只有知道 admin 登录密码的人才能打开它.")
             : QStringLiteral("账本文件是用设置中的数据库密码按以前的方式加密的, 猜它的密码很快. "
                              "要按现在的方式重新加密吗? 密码仍是设置中的数据库密码, 不是登录密码.");
-    if (!Dialogs::confirm(question))
+    if (!Dialogs::confirm(question) || !BackUpLedger(BackupKind::Automatic))
         return;
     try {
         RekeyWithProgress(

@@ -94,6 +94,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     ConnectGuarded(TabSheet2, &TConsumePage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet1, &TDepositPage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet3, &TMemberPage::committed, this, [this] { RefreshSummary(); });
+    ConnectGuarded(TabSheet4, &TOtherPage::restored, this, [this] { ReloadAll(); });
+}
+
+void TfrmMain::ReloadAll()
+{
+    RefreshSummary();
+    LoadLists();
+    PageControl1Change();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -195,6 +203,7 @@ void TfrmMain::PageControl1Change()
         TabSheet4->LoadArrearsMembers();
         TabSheet4->LoadReasonList();
         TabSheet4->LoadMailSettings();
+        TabSheet4->ShowLastBackup();
         break;
     default:
         break;
