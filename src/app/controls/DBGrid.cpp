@@ -1,7 +1,7 @@
 #include "app/controls/DBGrid.h"
 
-#include "app/frame/Application.h"
 #include "app/controls/Guard.h"
+#include "app/frame/Application.h"
 #include "common/Text.h"
 #include "store/Query.h"
 
@@ -64,8 +64,9 @@ protected:
 
 } // namespace
 
-std::optional<QColor> ReversalFlagColour(const QString& flag)
+std::optional<QColor> ReversalRowColour(const Query& query, int row, const QString& flagField)
 {
+    const QString flag = query.textAt(row, query.fieldIndex(flagField));
     if (flag == u"1")
         return QColor(255, 0, 0);
     if (flag == u"2")

@@ -1,12 +1,14 @@
 #include "app/pages/ConsumePage.h"
 
+#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/KeyPress.h"
 #include "app/controls/Widgets.h"
-#include "admin/Reasons.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmDetail.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
@@ -15,8 +17,6 @@
 #include "transactions/AmountFilter.h"
 #include "transactions/Consume.h"
 #include "transactions/Reversal.h"
-#include "app/frame/DataModule.h"
-#include "app/frame/frmDetail.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -298,5 +298,5 @@ void TConsumePage::btnFlushClick()
 
 std::optional<QColor> TConsumePage::DBGrid3DrawColumnCell(int row) const
 {
-    return ReversalFlagColour(queryConsume->textAt(row, queryConsume->fieldIndex(QStringLiteral("F_FLAG"))));
+    return ReversalRowColour(*queryConsume, row, QStringLiteral("F_FLAG"));
 }

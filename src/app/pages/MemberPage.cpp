@@ -5,6 +5,8 @@
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmAddPerson.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -12,8 +14,6 @@
 #include "export/XlsWriter.h"
 #include "members/Members.h"
 #include "store/Query.h"
-#include "app/frame/frmAddPerson.h"
-#include "app/frame/DataModule.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -273,6 +273,5 @@ void TMemberPage::ExportMemberStatement(const QString& title, const QString& bas
 
 std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const
 {
-    return ReversalFlagColour(
-        queryPConsume->textAt(row, queryPConsume->fieldIndex(QStringLiteral("F_FLAG"))));
+    return ReversalRowColour(*queryPConsume, row, QStringLiteral("F_FLAG"));
 }
