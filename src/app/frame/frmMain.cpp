@@ -1,10 +1,11 @@
 #include "app/frame/frmMain.h"
 
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
+#include "app/frame/DataModule.h"
 #include "app/pages/AboutPage.h"
 #include "app/pages/ConsumePage.h"
 #include "app/pages/DepositPage.h"
-#include "app/controls/Fonts.h"
-#include "app/controls/Guard.h"
 #include "app/pages/MemberPage.h"
 #include "app/pages/OtherPage.h"
 #include "app/pages/QueryPage.h"
@@ -12,7 +13,6 @@
 #include "common/Text.h"
 #include "common/Version.h"
 #include "members/Members.h"
-#include "app/frame/DataModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -88,9 +88,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     PageControl1->setCurrentIndex(0);
     // Connected after page 0 was made active, so making it active ran no page-change handling.
     ConnectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    ConnectGuarded(TabSheet2, &TConsumePage::committed, this, [this] { RefreshSummary(); });
-    ConnectGuarded(TabSheet1, &TDepositPage::committed, this, [this] { RefreshSummary(); });
-    ConnectGuarded(TabSheet3, &TMemberPage::committed, this, [this] { RefreshSummary(); });
+    for (TBookingPage* page : std::initializer_list<TBookingPage*>{TabSheet2, TabSheet1, TabSheet3})
+        ConnectGuarded(page, &TBookingPage::committed, this, [this] { RefreshSummary(); });
 }
 
 TfrmMain::~TfrmMain() = default;

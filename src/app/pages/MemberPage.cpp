@@ -25,7 +25,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TMemberPage::TMemberPage(QWidget* parent) : TLazyPage(parent)
+TMemberPage::TMemberPage(QWidget* parent) : TBookingPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/LazyPage.h"
+#include "app/pages/BookingPage.h"
 
 #include <optional>
 
@@ -14,7 +14,7 @@ class QPushButton;
 
 // The member page "人员维护" (TabSheet3): search and maintenance above, the member grid, the member's
 // statement below. Widget members carry the names of their controls, which are also their object names.
-class TMemberPage : public TLazyPage {
+class TMemberPage : public TBookingPage {
     Q_OBJECT
 public:
     explicit TMemberPage(QWidget* parent = nullptr);
@@ -36,10 +36,6 @@ public:
                                const QDate& first, const QDate& last);
     // The text colour of a row of the member's share grid, by its reversal flag.
     std::optional<QColor> DBGrid4DrawColumnCell(int row) const;
-
-Q_SIGNALS:
-    // A member was deleted: the balances have changed.
-    void committed();
 
 protected:
     void build() override;
