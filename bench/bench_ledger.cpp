@@ -25,8 +25,8 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -247,7 +247,8 @@ struct ProgramGrid {
 // Ahead of each iteration, untimed, the event loop runs once, as it does between two clicks of the
 // keeper (a replaced large result is given back then), and then `before`.
 template <typename Program, typename Reference, typename Before = void (*)()>
-void Compare(benchmark::State& state, Program program, Reference reference, Before before = [] {})
+void Compare(
+    benchmark::State& state, Program program, Reference reference, Before before = [] {})
 {
     double programSeconds = 0;
     double referenceSeconds = 0;
@@ -271,10 +272,9 @@ void Compare(benchmark::State& state, Program program, Reference reference, Befo
 void RefreshSummary(benchmark::State& state)
 {
     OpenConnection db;
-    Query q(db);
     RawEngine raw;
     Compare(
-        state, [&] { benchmark::DoNotOptimize(ComputeSummary(q).arrears); },
+        state, [&] { benchmark::DoNotOptimize(ComputeSummary(db).arrears); },
         [&] {
             raw.run("select sum(balance) as balance from t_person");
             raw.run("select sum(balance) as balance from t_person where balance<0");
@@ -483,11 +483,8 @@ void BookAndReverse(benchmark::State& state)
     const Ledger& ledger = TheLedger();
     OpenConnection db;
     QVector<ExpenseMember> participants;
-    {
-        Query q(db);
-        for (const MemberItem& m : ActiveMembers(q).mid(0, 20))
-            participants.append({m.id, m.name});
-    }
+    for (const MemberItem& m : ActiveMembers(db).mid(0, 20))
+        participants.append({m.id, m.name});
     const QDateTime when(ledger.last, QTime(12, 0));
     const std::string whenText = DbDateTimeText(when).toStdString();
     QStringList ids;
@@ -579,12 +576,11 @@ BENCHMARK(BookAndReverse)->UseManualTime()->Unit(benchmark::kMillisecond);
 void PickLists(benchmark::State& state)
 {
     OpenConnection db;
-    Query q(db);
     RawEngine raw;
     Compare(
         state,
         [&] {
-            benchmark::DoNotOptimize(ActiveMembers(q));
+            benchmark::DoNotOptimize(ActiveMembers(db));
             benchmark::DoNotOptimize(LoadReasons(db));
         },
         [&] {
@@ -606,7 +602,8 @@ int CollectStatement(unsigned, void* statements, void* statement, void*)
 
 // Compares the program against the raw engine running exactly the statements the program ran on the
 // connection, captured from the engine during one run before timing.
-template <typename Program> void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
+template <typename Program>
+void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
 {
     std::vector<std::string> statements;
     sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, CollectStatement, &statements);
@@ -654,9 +651,9 @@ double TimeToFirstPaint(const char* name, benchmark::State& state)
 {
     const auto start = Clocked::now();
     const qint64 painted = RunBeside(name, state).trimmed().toLongLong();
-    return static_cast<double>(painted - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             start.time_since_epoch())
-                                             .count()) /
+    return static_cast<double>(
+               painted -
+               std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
            1e9;
 }
 
@@ -710,8 +707,7 @@ void CombinedMemory(benchmark::State& state)
         return;
     const double before = figures[0].toDouble() * 1024;
     const double peak = figures[1].toDouble() * 1024;
-    const double csv =
-        static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
+    const double csv = static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
     state.counters["rows"] = figures[2].toDouble();
     state.counters["peak_mb"] = peak / 1e6;
     state.counters["before_mb"] = before / 1e6;

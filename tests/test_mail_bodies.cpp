@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
+#include "members/Members.h"
 
 namespace {
 
@@ -234,22 +235,6 @@ TEST_F(MailBodiesTest, ArrearsNoticeCoversTheLastThirtyDaysInTheShortDateForm)
                      {QStringLiteral("<td>2026/12/1</td><td>") + Yen("50") + QStringLiteral("</td><td>") +
                       Yen("-30") + QStringLiteral("</td><td></td><td>a&amp;b</td>")},
                      Yen("-30")));
-}
-
-TEST_F(MailBodiesTest, ArrearsListHoldsActiveMembersBelowZero)
-{
-    addMember(QStringLiteral("甲"), Yuan("-20"));
-    addMember(QStringLiteral("乙"), Yuan("0"));
-    addMember(QStringLiteral("丙"), std::nullopt);
-    addMember(QStringLiteral("丁"), Yuan("-5"), {}, QStringLiteral("2026-01-02 00:00:00"));
-    const qint64 last = addMember(QStringLiteral("戊|x"), Yuan("-0.004"));
-    QStringList items;
-    for (const ArrearsMember& m : ArrearsMembers(db()))
-        items << QString::number(m.id) + u'=' + m.itemText;
-    EXPECT_EQ(S(items.join(u',')), S(QStringLiteral("1=甲|%1,%2=戊|x|%3")
-                                         .arg(FormatMoney(Yuan("20")))
-                                         .arg(last)
-                                         .arg(FormatMoney(Yuan("0.004")))));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "mail/MailBodies.h"
 #include "mail/MailRun.h"
 #include "mail/SmtpClient.h"
+#include "members/Members.h"
 
 namespace {
 

@@ -58,9 +58,8 @@ protected:
         for (int row = 0; row < rows.recordCount(); ++row)
             listed << rows.textAt(row, rows.fieldIndex(QStringLiteral("pname"))) + u' ' +
                           rows.textAt(row, rows.fieldIndex(QStringLiteral("amount")));
-        Query total(db());
         return S(listed.join(QStringLiteral(", ")) + QStringLiteral(" = ") +
-                 CombinedTotal(total, filters).toString());
+                 CombinedTotal(db(), filters).toString());
     }
 
     qint64 a = 0;

@@ -3,7 +3,7 @@
 TDataModule1* DataModule1 = nullptr;
 
 TDataModule1::TDataModule1(const QString& fileName, const QString& databasePassword)
-    : connection(fileName, databasePassword), query1(connection), query2(connection), queryBal(connection)
+    : connection(fileName, databasePassword), query2(connection)
 {
     connection.openInBackground();
 }

@@ -3,15 +3,14 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 
-// The data module: the one database connection and the three statement queries every window shares.
+// The data module: the one database connection, and a statement query shared by the windows that read
+// through one.
 class TDataModule1 {
 public:
     TDataModule1(const QString& fileName, const QString& databasePassword);
 
     Connection connection;
-    Query query1;
     Query query2;
-    Query queryBal;
 };
 
 // The one instance, living from the start of the program to its end.

@@ -186,7 +186,7 @@ void TfrmMain::PageControl1Change()
 
 void TfrmMain::RefreshSummary()
 {
-    const Summary summary = ComputeSummary(DataModule1->queryBal);
+    const Summary summary = ComputeSummary(DataModule1->connection);
     Label_Balance->setText(FormatMoney(summary.balance));
     Label_Advanced->setText(FormatMoney(summary.advanced));
     Label_QianFei->setText(FormatMoney(summary.arrears));
@@ -194,17 +194,17 @@ void TfrmMain::RefreshSummary()
 
 void TfrmMain::LoadConsumeMembers()
 {
-    TabSheet2->setConsumeMembers(ActiveMembers(DataModule1->query1));
+    TabSheet2->setConsumeMembers(ActiveMembers(DataModule1->connection));
 }
 
 void TfrmMain::LoadDepositMembers()
 {
-    TabSheet1->setDepositMembers(ActiveMembers(DataModule1->query1));
+    TabSheet1->setDepositMembers(ActiveMembers(DataModule1->connection));
 }
 
 void TfrmMain::LoadMailMembers()
 {
-    TabSheet4->setMailMembers(ActiveMembers(DataModule1->query1));
+    TabSheet4->setMailMembers(ActiveMembers(DataModule1->connection));
 }
 
 void TfrmMain::SetDefaultDates()

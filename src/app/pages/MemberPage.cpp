@@ -164,7 +164,7 @@ void TMemberPage::btnAddClick()
         Dialogs::warning(QStringLiteral("姓名不能为空"));
         return;
     }
-    AddMember(DataModule1->query2, name, TrimText(frmAddPerson.edMail->text()), Clock::today());
+    AddMember(DataModule1->connection, name, TrimText(frmAddPerson.edMail->text()), Clock::today());
     QueryMembers();
 }
 
@@ -179,7 +179,7 @@ void TMemberPage::btnModifyClick()
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     if (Dialogs::execModal(frmAddPerson) != QDialog::Accepted)
         return;
-    UpdateMember(DataModule1->query2, id, TrimText(frmAddPerson.edName->text()),
+    UpdateMember(DataModule1->connection, id, TrimText(frmAddPerson.edName->text()),
                  TrimText(frmAddPerson.edMail->text()));
     QueryMembers();
 }
@@ -191,7 +191,7 @@ void TMemberPage::btnDeleteClick()
     if (queryPerson->isEmpty())
         return;
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
-    DeleteMember(DataModule1->query2, id);
+    DeleteMember(DataModule1->connection, id);
     QueryMembers();
     Q_EMIT committed();
 }
@@ -205,9 +205,9 @@ void TMemberPage::btnSuspendClick()
         return;
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     if (suspending)
-        SuspendMember(DataModule1->query2, id, Clock::today());
+        SuspendMember(DataModule1->connection, id, Clock::today());
     else
-        EnableMember(DataModule1->query2, id);
+        EnableMember(DataModule1->connection, id);
     QueryMembers();
 }
 

@@ -1,19 +1,18 @@
 #include "app/pages/OtherPage.h"
 
+#include "admin/Admin.h"
+#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "admin/Admin.h"
-#include "admin/Reasons.h"
+#include "app/frame/DataModule.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
 #include "export/FullExport.h"
-#include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
-#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -258,7 +257,7 @@ void TOtherPage::LoadMailSettings()
 {
     ensureBuilt();
     MailAccount account = mailAccount();
-    LoadMailAccount(DataModule1->query1, account);
+    LoadMailAccount(DataModule1->connection, account);
     edSmtp->setText(account.smtp);
     edPort->setText(account.port);
     edLoginId->setText(account.user);

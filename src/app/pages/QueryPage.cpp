@@ -158,7 +158,7 @@ void TQueryPage::LoadQueryFilters()
     cbQReason->addItems(reasons);
 
     // Every member, suspended ones too: their old rows are searched as well.
-    Query& members = DataModule1->query1;
+    Query members(DataModule1->connection);
     OpenMembers(members, QString(), QString());
     cbQName->clear();
     cbQName->addItem(QString());
@@ -204,7 +204,7 @@ void TQueryPage::btnQueryAllClick()
         Dialogs::error(QString::fromUtf8(e.what()));
         return;
     }
-    labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->query1, filters)));
+    labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->connection, filters)));
 }
 
 void TQueryPage::btnStatsClick()
