@@ -41,6 +41,20 @@ Money DbTest::balanceOf(qint64 id)
     return q.fieldMoney(QStringLiteral("balance"));
 }
 
+std::string DbTest::tableRows(const char* table, const char* columns)
+{
+    QStringList values;
+    for (const QString& column : QString::fromLatin1(columns).split(u' '))
+        values << QStringLiteral("ifnull(%1, 'null')").arg(column);
+    return S(scalar(QStringLiteral("select group_concat(%1, ' | ') from (select * from %2 order by ID)")
+                        .arg(values.join(QStringLiteral(" || ' ' || ")), QString::fromLatin1(table))));
+}
+
+qint64 DbTest::rowCount(const char* table)
+{
+    return scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)).toLongLong();
+}
+
 qint64 DbTest::addDeposit(qint64 memberId, const QString& name, Money amount, const QString& when,
                           const QString& memo, Money balance)
 {

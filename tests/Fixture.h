@@ -10,7 +10,14 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+// A text as the test output shows it.
+inline std::string S(const QString& text)
+{
+    return text.toStdString();
+}
 
 inline const QString kTestDbPassword = QStringLiteral("test-db-password");
 inline const QString kTestAdminPassword = QStringLiteral("secret");
@@ -31,6 +38,10 @@ protected:
     qint64 addMember(const QString& name, std::optional<Money> balance = Money(), const QString& mail = {},
                      const QString& closeDate = {});
     Money balanceOf(qint64 id);
+    // The rows of a table in id order, one "a b c" per row (the space-separated columns) joined by " | ";
+    // a missing value shows as "null" and money as its stored count of ten-thousandths.
+    std::string tableRows(const char* table, const char* columns);
+    qint64 rowCount(const char* table);
     // Ledger rows written directly, as the entry pages would have left them.
     qint64 addDeposit(qint64 memberId, const QString& name, Money amount, const QString& when,
                       const QString& memo = {}, Money balance = Money());

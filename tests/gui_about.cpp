@@ -1,8 +1,8 @@
 // The about page: title, version, and the two links opened through the desktop's URL handlers.
 #include "GuiFixture.h"
 
-#include "app/pages/AboutPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/AboutPage.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,11 +11,6 @@
 #include <QUrl>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 // Stands in for the desktop: takes the URLs the program asks to open, per scheme, and writes them down.
 class UrlRecorder : public QObject {

@@ -2,9 +2,9 @@
 
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
-#include "app/pages/DepositPage.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/DepositPage.h"
 #include "common/Text.h"
 
 #include <QApplication>
@@ -25,11 +25,6 @@
 #include <functional>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 TEST(DetailDialog, AsDesignedAndFilledRowByRow)
 {
@@ -124,7 +119,6 @@ protected:
     {
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnSaveMoney")), Qt::LeftButton);
     }
-    QString rows() { return scalar(QStringLiteral("select count(*) from t_deposit")); }
     void expectInputsKept(const char* amount, const char* memo, const std::string& ticked)
     {
         EXPECT_EQ(S(edMount->text()), amount);
@@ -318,7 +312,7 @@ TEST_F(DepositPageTest, ChecksInOrderStoreNothingAndKeepTheInputs)
         dialogs.expect(c.kind, QString::fromUtf8(c.message));
         save();
         dialogs.verifyDone();
-        EXPECT_EQ(S(rows()), "0") << c.amount;
+        EXPECT_EQ(rowCount("t_deposit"), 0) << c.amount;
         expectInputsKept(c.amount, c.memo, c.ticked ? "01" : "00");
     }
 }
@@ -352,7 +346,7 @@ TEST_F(DepositPageTest, CancelStoresNothingAndKeepsTheInputs)
     enter(QStringLiteral("8"), QStringLiteral("备注"));
     answerDetail(false);
     save();
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10"));
     expectInputsKept("8", "备注", "10");
 }
@@ -371,7 +365,7 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
         QStringLiteral("保存失败,错误信息:CHECK constraint failed: DEP_MEMO is at most 255 characters"));
     save();
     dialogs.verifyDone();
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10"));
     EXPECT_EQ(balanceOf(b), Yuan("20"));
     EXPECT_EQ(S(edMount->text()), "10");
@@ -383,7 +377,7 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
     answerDetail(true);
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
-    EXPECT_EQ(S(rows()), "2");
+    EXPECT_EQ(rowCount("t_deposit"), 2);
     EXPECT_EQ(balanceOf(b), Yuan("30"));
 }
 
@@ -423,7 +417,7 @@ TEST_F(DepositPageTest, MemoLinesAreJoinedWithCrLfAndCountSo)
                       S(c.first + QStringLiteral("\r\n") + c.second));
         }
     }
-    EXPECT_EQ(S(rows()), "2");
+    EXPECT_EQ(rowCount("t_deposit"), 2);
 }
 
 TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
@@ -443,7 +437,7 @@ TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
         QStringLiteral("保存失败,错误信息:CHECK constraint failed: PERSION_NAME is at most 60 characters"));
     save();
     dialogs.verifyDone();
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10")) << "the first member's booking is rolled back with the rest";
     EXPECT_EQ(balanceOf(b), Yuan("20"));
     EXPECT_EQ(balanceOf(c), Yuan("30"));
@@ -469,7 +463,7 @@ TEST_F(DepositPageTest, AnErrorAfterTheCommitIsNotReportedAsAFailedSave)
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
     dialogs.verifyDone();
-    EXPECT_EQ(S(rows()), "1");
+    EXPECT_EQ(rowCount("t_deposit"), 1);
     EXPECT_EQ(balanceOf(a), Yuan("15"));
     expectInputsKept("", "", "000");
 }

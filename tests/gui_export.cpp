@@ -3,8 +3,8 @@
 
 #include "XlsReadBack.h"
 #include "app/controls/DBGrid.h"
-#include "app/pages/MemberPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/MemberPage.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -13,11 +13,6 @@
 #include <cerrno>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 const QString kCaption = QStringLiteral("选择存储目录:");
 

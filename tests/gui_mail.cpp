@@ -4,8 +4,8 @@
 #include "MailServers.h"
 
 #include "app/controls/CheckList.h"
-#include "app/pages/OtherPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/OtherPage.h"
 #include "common/Text.h"
 #include "mail/ProtectedPassword.h"
 
@@ -20,11 +20,6 @@
 #include <QTimer>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 // Counts the paint events of the widget it watches.
 class PaintCounter : public QObject {

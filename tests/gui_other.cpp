@@ -3,9 +3,9 @@
 #include "GuiFixture.h"
 #include "XlsReadBack.h"
 
-#include "app/pages/OtherPage.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/OtherPage.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -21,11 +21,6 @@
 #include <QTest>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 class OtherPageTest : public GuiTest {
 protected:
@@ -52,10 +47,6 @@ protected:
     {
         return scalar(QStringLiteral("select group_concat('[' || con_name || ']', '') from t_zidian "
                                      "where cls_code='XFSY' and cls_name='消费事由' and con_value=''"));
-    }
-    qint64 rows(const char* table)
-    {
-        return scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)).toLongLong();
     }
     // Whether a login with this password opens the main window through a login window of its own.
     bool logsIn(const QString& password)
@@ -123,12 +114,16 @@ TEST_F(OtherPageTest, ClearingEmptiesTheLedgerAfterTheQuestionAndNothingElse)
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), false);
     click("btnClearData");
     dialogs.verifyDone();
-    EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 4);
+    EXPECT_EQ(rowCount("t_deposit") + rowCount("t_consume") + rowCount("t_consume_total") +
+                  rowCount("t_person"),
+              4);
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
     click("btnClearData");
     dialogs.verifyDone();
-    EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 0);
+    EXPECT_EQ(rowCount("t_deposit") + rowCount("t_consume") + rowCount("t_consume_total") +
+                  rowCount("t_person"),
+              0);
     EXPECT_EQ(S(scalar(kept)), S(keptBefore)) << "logins, reasons, mail settings and the counter stay";
 }
 
@@ -143,8 +138,8 @@ TEST_F(OtherPageTest, AFailedClearingIsShownAndLeavesEveryTableAsItWas)
     dialogs.expect(BoxKind::Exception, QStringLiteral("members are kept"));
     click("btnClearData");
     dialogs.verifyDone();
-    EXPECT_EQ(rows("t_deposit"), 1) << "the deletes before the failing one were undone";
-    EXPECT_EQ(rows("t_person"), 1);
+    EXPECT_EQ(rowCount("t_deposit"), 1) << "the deletes before the failing one were undone";
+    EXPECT_EQ(rowCount("t_person"), 1);
 }
 
 TEST_F(OtherPageTest, ReasonsAreAddedAsTypedListedOnEntryAndDeletedBySelection)

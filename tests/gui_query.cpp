@@ -2,8 +2,8 @@
 
 #include "admin/Reasons.h"
 #include "app/controls/DBGrid.h"
-#include "app/pages/QueryPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/QueryPage.h"
 #include "app/stats/StatisticsWindow.h"
 #include "common/Clock.h"
 
@@ -17,11 +17,6 @@
 #include <QRadioButton>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 const QDate kToday(2026, 12, 16);
 

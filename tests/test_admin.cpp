@@ -8,11 +8,6 @@ namespace {
 
 using AdminTest = DbTest;
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 TEST_F(AdminTest, PasswordChangeWritesTheDigestOfTheTextAsTyped)
 {
     exec(QStringLiteral("insert into t_user (LOGIN_ID, PWD) values ('other', 'x')"));

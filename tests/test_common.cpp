@@ -1,3 +1,4 @@
+#include "Fixture.h"
 #include "common/Money.h"
 #include "common/Text.h"
 
@@ -9,11 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 TEST(Money, ParsesExactlyAndRejectsNonNumbers)
 {

@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // The money text as it arrives: GB2312 has only the fullwidth yen sign.
 QString Yen(const char* amount)
 {

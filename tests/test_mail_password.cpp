@@ -20,11 +20,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);

@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // Subject and recipient of each mail the server received, in order.
 QString Received(const SinkSmtpServer& sink)
 {

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class CombinedQueryTest : public DbTest {
 protected:
     void SetUp() override

@@ -23,11 +23,6 @@ namespace {
 
 using StoreTest = DbTest;
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 TEST_F(StoreTest, NewFileHoldsTheSeedRowsAndIsEncrypted)
 {
     EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),

@@ -1,4 +1,5 @@
 // The .xls writer, read back by an independent reader (xlrd).
+#include "Fixture.h"
 #include "XlsReadBack.h"
 #include "export/XlsWriter.h"
 
@@ -12,11 +13,6 @@
 #include <limits>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 class XlsWriterTest : public ::testing::Test {
 protected:
