@@ -239,20 +239,9 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
     EXPECT_EQ(S(chkDeposit->text()), "全不选");
     enter(QStringLiteral("50"), QStringLiteral("十二月\n会费"));
     answerDetail(true, [](TfrmDetail& d) {
-        EXPECT_EQ(S(d.windowTitle()),
-                  S(QStringLiteral("缴费明细(总金额：") + FormatMoney(Yuan("150")) + u')'));
+        EXPECT_EQ(S(d.windowTitle()), "缴费明细(总金额：￥150.00)");
         EXPECT_EQ(S(d.btnOk->text() + u'|' + d.btnCancel->text()), "确认缴费|取消缴费");
-        QTableWidget* grid = d.StringGrid1;
-        ASSERT_EQ(grid->rowCount(), 4);
-        QStringList shown;
-        for (int row = 0; row < 4; ++row) {
-            EXPECT_EQ(grid->rowHeight(row), 18);
-            shown << grid->item(row, 0)->text() + u' ' + grid->item(row, 1)->text() + u' ' +
-                         grid->item(row, 2)->text();
-        }
-        const QString fifty = FormatMoney(Yuan("50"));
-        EXPECT_EQ(S(shown.join(u'|')),
-                  S(QStringLiteral("序号 姓名 金额|1 张三 %1|2 李四 %1|3 王五 %1").arg(fifty)));
+        EXPECT_EQ(detailRows(d), "序号 姓名 金额|1 张三 ￥50.00|2 李四 ￥50.00|3 王五 ￥50.00");
     });
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
@@ -275,7 +264,7 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
     EXPECT_FALSE(chkDeposit->isChecked());
     EXPECT_EQ(S(chkDeposit->text()), "全选");
     EXPECT_EQ(S(picker->date().toString(Qt::ISODate)), "2026-12-16");
-    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), S(FormatMoney(Yuan("141"))));
+    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), "￥141.00");
 }
 
 TEST_F(DepositPageTest, ChecksInOrderStoreNothingAndKeepTheInputs)

@@ -62,7 +62,7 @@ TEST(Money, PaidInAndSharedOutLeavesExactlyZero)
         balance -= *Money::parse(QString::fromLatin1(share));
     EXPECT_TRUE(balance.isZero());
     EXPECT_FALSE(balance < Money());
-    EXPECT_EQ(S(FormatMoney(balance)), S(FormatMoney(Money())));
+    EXPECT_EQ(S(FormatMoney(balance)), "￥0.00");
 }
 
 TEST(Money, ArithmeticPastTheRangeThrowsInsteadOfWrapping)
