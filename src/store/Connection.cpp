@@ -26,8 +26,6 @@ void CheckSqlite(sqlite3* db, int rc)
 
 namespace {
 
-constexpr int kBusyWaitMs = 5000;
-
 QDate DayOf(sqlite3_value* v)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -91,7 +89,7 @@ int TryOpen(const QByteArray& name, const QString& password, bool create, int pa
         Pragma(db, QByteArray("pragma cipher_page_size=" + QByteArray::number(pageSize)).constData());
         // Another program reading or writing the file holds its lock for a moment: wait for it a while
         // rather than failing the keeper's entry at once.
-        CheckSqlite(db, sqlite3_busy_timeout(db, kBusyWaitMs));
+        CheckSqlite(db, sqlite3_busy_timeout(db, static_cast<int>(Connection::kLockWait.count())));
         // The key is only tried at the first read: a wrong password or a foreign file fails here.
         const int check = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
         if ((check & 0xff) == SQLITE_NOTADB) {
@@ -142,16 +140,26 @@ sqlite3* Connection::handle()
             m_db = m_opening.get();
         else
             open();
+        if (m_lockWait != kLockWait)
+            setLockWait(m_lockWait);
     }
     return m_db;
+}
+
+void Connection::setLockWait(std::chrono::milliseconds wait)
+{
+    m_lockWait = wait;
+    if (m_db)
+        CheckSqlite(m_db, sqlite3_busy_timeout(m_db, static_cast<int>(wait.count())));
 }
 
 void Connection::openInBackground()
 {
     if (m_db || m_opening.valid())
         return;
-    m_opening = std::async(std::launch::async,
-                           [name = m_fileName, password = m_password] { return OpenKeyed(name, password, false); });
+    m_opening = std::async(std::launch::async, [name = m_fileName, password = m_password] {
+        return OpenKeyed(name, password, false);
+    });
 }
 
 void Connection::open()

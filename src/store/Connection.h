@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <future>
 
 struct sqlite3;
@@ -28,6 +29,9 @@ public:
     // written: the engine would only fail at the first save, with "unable to open database file".
     void checkLedger();
     const QString& fileName() const { return m_fileName; }
+    // How long a statement waits for another program's lock on the file before it fails.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
+    void setLockWait(std::chrono::milliseconds wait);
 
     void beginTrans();
     void commitTrans();
@@ -45,6 +49,7 @@ private:
     QString m_password;
     sqlite3* m_db = nullptr;
     std::future<sqlite3*> m_opening;
+    std::chrono::milliseconds m_lockWait = kLockWait;
 };
 
 // Throws DbError with the engine's message for a failed call.
