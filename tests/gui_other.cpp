@@ -224,8 +224,7 @@ TEST_F(FullExportPageTest, ExportsTheLedgerIntoTheChosenFolderWithProgress)
     const QMap<QString, QString>& deposits = sheets[0].values;
     EXPECT_EQ(S(deposits.value(QStringLiteral("D3")) + u'|' + deposits.value(QStringLiteral("E3")) + u'|' +
                 deposits.value(QStringLiteral("F3")) + u'|' + deposits.value(QStringLiteral("H3"))),
-              S(QStringLiteral("t:张三|n:12.5|t:") + ShortDateText(QDate(2026, 12, 1)) +
-                QStringLiteral("|t:首付")));
+              "t:张三|n:12.5|t:2026/12/1|t:首付");
     EXPECT_EQ(S(sheets[3].values.value(QStringLiteral("C3"))), "t:张三");
 }
 
