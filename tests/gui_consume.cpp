@@ -107,7 +107,7 @@ protected:
     DBGrid* grid = nullptr;
 };
 
-TEST_F(ConsumePageTest, PageAsDesigned)
+TEST_F(ConsumePageTest, PageShowsItsGuidanceButtonsAndPickLists)
 {
     addMember(QStringLiteral("张三"));
     open();

@@ -26,7 +26,7 @@
 
 namespace {
 
-TEST(DetailDialog, AsDesignedAndFilledRowByRow)
+TEST(DetailDialog, HasItsFixedLayoutAndIsFilledRowByRow)
 {
     TfrmDetail frmDetail;
     QTableWidget* grid = frmDetail.StringGrid1;
@@ -503,7 +503,7 @@ TEST_F(DepositPageTest, QueryByNameAndWholeDaysIntoTheGrid)
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
-TEST_F(DepositPageTest, PageAsDesigned)
+TEST_F(DepositPageTest, PageShowsItsGuidanceAndEveryControlInsideTheWindow)
 {
     open();
     EXPECT_EQ(S(child<QPlainTextEdit>(page, QStringLiteral("Memo_Deposit"))->toPlainText()),

@@ -91,7 +91,7 @@ protected:
     QLineEdit* edPwd = nullptr;
 };
 
-TEST_F(LoginTest, WindowAsDesigned)
+TEST_F(LoginTest, WindowStartsOnThePasswordOfTheAdminLogin)
 {
     EXPECT_EQ(frmLogin->windowTitle().toStdString(), "登录");
     EXPECT_EQ(frmLogin->size(), QSize(297, 144));

@@ -39,7 +39,7 @@ protected:
     TfrmMain* main = nullptr;
 };
 
-TEST_F(MainWindowTest, FrameAsDesigned)
+TEST_F(MainWindowTest, FrameHasItsTitleSizePagesAndStatusBar)
 {
     main = login();
     ASSERT_NE(main, nullptr);
