@@ -25,8 +25,8 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
-#include <QHeaderView>
 #include <QProcess>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>

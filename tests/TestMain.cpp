@@ -27,6 +27,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
+#ifdef POTKIT_GUI_TESTS
+    NameApplication();
+#endif
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Money texts follow the system's monetary settings; the Chinese ones are installed with the
     // project's packages.

@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
@@ -60,7 +61,9 @@ TEST_F(AboutPageTest, ShowsTitleVersionAndTwoLinks)
         texts << shown->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Potkit记账工具 1.0")));
     EXPECT_EQ(S(label("labelVersion")->text()), "1.0.1.12");
-    EXPECT_FALSE(label("Image1")->pixmap().isNull());
+    // The program's icon, at a size that shows its drawing.
+    EXPECT_GE(label("Image1")->pixmap().width(), 64);
+    EXPECT_GE(label("Image1")->pixmap().height(), 64);
 
     QLabel* labelMail = label("labelMail");
     EXPECT_EQ(S(labelMail->text()), "support@potkit.example");
@@ -73,14 +76,39 @@ TEST_F(AboutPageTest, ShowsTitleVersionAndTwoLinks)
 TEST_F(AboutPageTest, LinksOpenTheMailAddressAndTheWorkingDirectorysHelpDocument)
 {
     open();
-    const UrlRecorder desktop;
-    QTest::mouseClick(label("labelMail"), Qt::LeftButton);
-    QTest::mouseClick(label("Label33"), Qt::LeftButton);
-    QTest::mouseClick(label("labelVersion"), Qt::LeftButton);
-    EXPECT_EQ(
-        S(desktop.opened.join(u'\n')),
-        S(QStringLiteral("mailto:support@potkit.example\n") +
-          QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.doc"))).toString()));
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    const QString help = m_dir.filePath(QStringLiteral("help.doc"));
+    QFile installed(QStringLiteral(POTKIT_HELP_DOCUMENT));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    // Missing, the installed copy is put in place; the keeper's own is opened as it is.
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"missing", {}, installed.readAll()},
+        {"the keeper's own", "my own notes", "my own notes"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(help);
+        if (!c.before.isEmpty()) {
+            QFile own(help);
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write(c.before);
+        }
+        const UrlRecorder desktop;
+        QTest::mouseClick(label("labelMail"), Qt::LeftButton);
+        QTest::mouseClick(label("Label33"), Qt::LeftButton);
+        QTest::mouseClick(label("labelVersion"), Qt::LeftButton);
+        EXPECT_EQ(S(desktop.opened.join(u'\n')),
+                  S(QStringLiteral("mailto:support@potkit.example\n") + QUrl::fromLocalFile(help).toString()))
+            << c.what;
+        QFile opened(help);
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_TRUE(opened.readAll() == c.after) << c.what;
+    }
+    QDir::setCurrent(started);
 }
 
 } // namespace

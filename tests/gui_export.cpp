@@ -3,8 +3,8 @@
 
 #include "XlsReadBack.h"
 #include "app/controls/DBGrid.h"
-#include "app/frame/frmMain.h"
 #include "app/pages/MemberPage.h"
+#include "app/frame/frmMain.h"
 
 #include <QDateEdit>
 #include <QDir>

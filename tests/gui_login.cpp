@@ -156,7 +156,8 @@ TEST_F(LoginTest, SuccessShowsTheMainWindowWithIdAndTime)
 
 TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
 {
-    // A wrong database password, then a missing file, then the right file: each check tries again.
+    // A wrong database password, then a link to a file that is not there, then the right file: each
+    // check tries again.
     TDataModule1 wrongKey(dbPath(), QStringLiteral("wrong"));
     DataModule1 = &wrongKey;
     dialogs.expect(BoxKind::Exception, QStringLiteral("file is encrypted or is not a database"));
@@ -164,7 +165,9 @@ TEST_F(LoginTest, EngineErrorsAreShownAndTheCheckCanBeRepeated)
     dialogs.verifyDone();
 
     const QString missing = m_dir.filePath(QStringLiteral("none.mdb"));
-    TDataModule1 noFile(missing, kTestDbPassword);
+    const QString link = m_dir.filePath(QStringLiteral("link.mdb"));
+    ASSERT_EQ(symlink(QFile::encodeName(missing).constData(), QFile::encodeName(link).constData()), 0);
+    TDataModule1 noFile(link, kTestDbPassword);
     DataModule1 = &noFile;
     dialogs.expect(BoxKind::Exception, QStringLiteral("unable to open database file"));
     tryLogin(QStringLiteral("admin"), kTestAdminPassword);
@@ -265,6 +268,9 @@ TEST_F(LoginTest, ALedgerThatCannotBeWrittenIsToldAtTheLogin)
                         "login window")
              .arg(folder, reason)},
         {0777, 0666, QStringLiteral("main window")},
+        // A ledger this user may not read, or whose folder it may not search, is no missing one.
+        {0755, 0000, QStringLiteral("4:unable to open database file|login window")},
+        {0700, 0666, QStringLiteral("4:unable to open database file|login window")},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);

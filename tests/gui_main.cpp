@@ -1,18 +1,29 @@
 #include "GuiFixture.h"
 
 #include "app/controls/CheckList.h"
+#include "app/frame/frmAddPerson.h"
+#include "app/frame/frmDetail.h"
+#include "app/frame/frmMain.h"
+#include "app/frame/frmNewLedger.h"
 #include "app/pages/ConsumePage.h"
 #include "app/pages/DepositPage.h"
 #include "app/pages/OtherPage.h"
-#include "app/frame/frmMain.h"
+#include "app/stats/StatisticsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -206,6 +217,38 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram)
     ASSERT_NE(main, nullptr);
     QTimer::singleShot(0, main, [this] { main->close(); });
     EXPECT_TRUE(ProgramEnds());
+}
+
+TEST_F(MainWindowTest, EveryWindowCarriesTheProgramIconInEveryDrawnSize)
+{
+    // The sizes the build drew from the SVG, read back from the files it wrote.
+    QMap<int, QImage> drawn;
+    for (const QFileInfo& png :
+         QDir(QStringLiteral(POTKIT_ICON_DIR)).entryInfoList({QStringLiteral("*.png")}))
+        drawn.insert(png.baseName().section(u'-', -1).toInt(), QImage(png.filePath()));
+    ASSERT_TRUE(drawn.contains(16) && drawn.contains(256)) << "the build drew no icon from 16 to 256 pixels";
+
+    main = login();
+    ASSERT_NE(main, nullptr);
+    TfrmNewLedger frmNewLedger(m_dir.filePath(QStringLiteral("new.mdb")));
+    TfrmDetail frmDetail;
+    TfrmAddPerson frmAddPerson;
+    StatisticsWindow statistics(dataModule->connection);
+    const QList<QWidget*> windows{frmLogin.get(), main,          &frmNewLedger,
+                                  &frmDetail,     &frmAddPerson, &statistics};
+    for (QWidget* window : windows) {
+        const QIcon icon = window->windowIcon();
+        QList<int> sizes;
+        for (QSize size : icon.availableSizes())
+            sizes << size.width();
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, drawn.keys()) << window->objectName().toStdString();
+        for (auto size = drawn.cbegin(); size != drawn.cend(); ++size)
+            EXPECT_TRUE(
+                icon.pixmap(size.key()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                size.value().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                << window->objectName().toStdString() << " at " << size.key();
+    }
 }
 
 } // namespace

@@ -228,6 +228,31 @@ TEST_F(FullExportPageTest, ExportsTheLedgerIntoTheChosenFolderWithProgress)
     EXPECT_EQ(S(sheets[3].values.value(QStringLiteral("C3"))), "t:张三");
 }
 
+TEST_F(FullExportPageTest, TheChooserStartsInTheUserDataFolderWhenTheProgramWorksThere)
+{
+    addMember(QStringLiteral("张三"), Yuan("1"));
+    open();
+    const QString started = QDir::currentPath();
+    const bool dataHomeSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+    const QString userData = folder.filePath(QStringLiteral("Potkit"));
+    ASSERT_TRUE(QDir().mkdir(userData));
+    // Elsewhere, even in the data folder's parent, the chooser starts where it always did.
+    for (const QString& working : {userData, folder.path()}) {
+        ASSERT_TRUE(QDir::setCurrent(working));
+        dialogs.expectFolder(QStringLiteral("选择存储目录:"),
+                             working == userData ? userData : QDir::homePath(), std::nullopt);
+        click("btnExportAllData");
+        dialogs.verifyDone();
+    }
+    QDir::setCurrent(started);
+    if (dataHomeSet)
+        qputenv("XDG_DATA_HOME", dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(FullExportPageTest, CancelledFolderChoiceOrExportLeavesNoFileAndNoMessage)
 {
     addMember(QStringLiteral("张三"), Yuan("1"));

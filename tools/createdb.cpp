@@ -6,6 +6,7 @@
 // FILE defaults to PotkitDB.mdb in the working directory; an existing file is never overwritten.
 // The file is encrypted under the database password setting.
 
+#include "admin/Admin.h"
 #include "store/DbError.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
         }
         password = QString::fromStdString(first);
     }
-    if (password.trimmed().isEmpty()) {
+    if (!IsUsablePassword(password)) {
         std::cerr << "The admin password must not be empty; nothing was created.\n";
         return 1;
     }

@@ -4,6 +4,11 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 
+bool IsUsablePassword(const QString& password)
+{
+    return !TrimText(password).isEmpty();
+}
+
 void ChangeAdminPassword(Connection& connection, const QString& password)
 {
     Query(connection)

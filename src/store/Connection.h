@@ -24,6 +24,9 @@ public:
     // connection is then used by the calling thread alone.
     void openInBackground();
     bool isOpen() const { return m_db != nullptr; }
+    // Closes the file, after waiting for an open under way (whose failure is dropped); the next statement
+    // opens it afresh.
+    void close();
     // Throws DbError with a message that says what is wrong when the file is no ledger of this program
     // (an empty file opens as a database without tables) or when the file or its folder cannot be
     // written: the engine would only fail at the first save, with "unable to open database file".
@@ -43,7 +46,6 @@ public:
 
 private:
     void open();
-    void close();
 
     QString m_fileName;
     QString m_password;

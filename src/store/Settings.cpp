@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -56,6 +57,16 @@ QString DatabasePassword()
 QString SettingsFolder()
 {
     return SettingsFileFolder(QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit")));
+}
+
+QString UserDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Potkit");
+}
+
+QString ExportStartFolder(const QString& otherwise)
+{
+    return QDir::current() == QDir(UserDataFolder()) ? QDir::currentPath() : otherwise;
 }
 
 void MakePrivateFolder(const QString& folder)

@@ -13,6 +13,14 @@ QString DatabasePassword();
 // live beside it. Reading any setting closes this folder to other users when it is this user's.
 QString SettingsFolder();
 
+// The folder the program works in when started with --user-data, the desktop entry's way:
+// $XDG_DATA_HOME/Potkit, by default ~/.local/share/Potkit.
+QString UserDataFolder();
+
+// Where the folder chooser of an export starts: the working directory when it is the user data folder (the
+// ledger's own folder, started from the desktop entry), otherwise the given folder.
+QString ExportStartFolder(const QString& otherwise);
+
 // Makes a folder for files of this user alone: every missing level is made with mode 0700 whatever the
 // umask, and the folder, when it is this user's, is closed to other users. Throws std::runtime_error with
 // the system's reason when it cannot.

@@ -5,7 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +30,14 @@ void SetPickerDates(std::initializer_list<std::pair<QDateEdit*, QDate>> dates)
         const QSignalBlocker quiet(picker);
         picker->setDate(date);
     }
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
+        icon.addFile(size.filePath());
+    return icon;
 }
 
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)

@@ -10,10 +10,14 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QIcon;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+
+// The program's own icon, in every size it is drawn in.
+QIcon ProgramIcon();
 
 // Small factories for the controls every page uses; each control gets its name as its object name.
 QDateEdit* MakeDatePicker(const QString& name, QWidget* parent);

@@ -1,15 +1,19 @@
 #include "app/frame/Application.h"
 
 #include "app/controls/Dialogs.h"
+#include "app/controls/Widgets.h"
 #include "store/Settings.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
 
+#include <QDir>
+#include <QIcon>
 #include <QMetaObject>
 #include <QSet>
 
 #include <exception>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -22,6 +26,17 @@ void DisableCoreDumps()
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+}
+
+// Started from the desktop entry, the program keeps its ledger, help document and exports in a folder of
+// this user alone, whatever folder the desktop starts it in.
+void EnterUserDataFolder()
+{
+    const QString folder = UserDataFolder();
+    MakePrivateFolder(folder);
+    if (!QDir::setCurrent(folder))
+        throw std::runtime_error(
+            QStringLiteral("The folder %1 cannot be entered.").arg(folder).toStdString());
 }
 
 } // namespace
@@ -55,6 +70,8 @@ void NameApplication()
     QApplication::setApplicationName(QStringLiteral("Potkit"));
     QApplication::setOrganizationName(QStringLiteral("Potkit"));
     QApplication::setApplicationDisplayName(QStringLiteral("Potkit"));
+    QApplication::setDesktopFileName(QStringLiteral(POTKIT_APP_ID));
+    QApplication::setWindowIcon(ProgramIcon());
 }
 
 int RunPotkit(int argc, char** argv)
@@ -62,6 +79,14 @@ int RunPotkit(int argc, char** argv)
     DisableCoreDumps();
     Application app(argc, argv);
     NameApplication();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--user-data"))) {
+        try {
+            EnterUserDataFolder();
+        } catch (const std::exception& e) {
+            Dialogs::showException(QString::fromUtf8(e.what()));
+            return 1;
+        }
+    }
 
     TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), DatabasePassword());
     DataModule1 = &dataModule;

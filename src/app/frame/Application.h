@@ -19,6 +19,9 @@ public:
 void ShowErrorOnce(const QString& message);
 
 // Starts the program: the data module on the database file in the working directory, then the login.
+// With --user-data (the desktop entry's way) the working directory is first the user data folder, made
+// for this user alone when missing.
 int RunPotkit(int argc, char** argv);
-// The application's names, under which its settings are kept.
+// The application's names, under which its settings are kept, the desktop entry it belongs to, and the
+// program's icon on every window.
 void NameApplication();

@@ -7,14 +7,19 @@
 #include "common/Text.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmMain.h"
+#include "app/frame/frmNewLedger.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
 {
@@ -96,8 +101,37 @@ void TfrmLogin::BitBtn1Click()
     QApplication::exit(0);
 }
 
+namespace {
+
+// Whether the name is certainly free: one in a folder this user may not search may well be taken.
+bool NothingAt(const QString& fileName)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(fileName).constData(), &st) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+bool TfrmLogin::createLedger()
+{
+    // The open tried in the background found no file; the one made here is opened afresh.
+    Connection& connection = DataModule1->connection;
+    connection.close();
+    TfrmNewLedger frmNewLedger(connection.fileName(), this);
+    if (Dialogs::execModal(frmNewLedger) != QDialog::Accepted)
+        return false;
+    // The new file knows the admin login alone.
+    m_edLoginId->setText(QStringLiteral("admin"));
+    m_edPwd->setText(frmNewLedger.password());
+    return true;
+}
+
 void TfrmLogin::btnLoginClick()
 {
+    // At the first start there is no ledger to log in to: the keeper makes it here. Anything at the
+    // file's place, even a link to nothing, is left to the engine, which says why it will not open.
+    if (NothingAt(DataModule1->connection.fileName()) && !createLedger())
+        return;
     const QString loginId = m_edLoginId->text();
     const QString password = m_edPwd->text();
     if (TrimText(loginId).isEmpty()) {

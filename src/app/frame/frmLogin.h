@@ -27,6 +27,9 @@ protected:
     void reject() override;
 
 private:
+    // Makes the ledger file that is missing through the first-start dialog and fills in its admin login;
+    // false when the keeper cancelled.
+    bool createLedger();
     // Makes the main window's controls, which need no data, ahead of the login.
     void prepareMainWindow();
 

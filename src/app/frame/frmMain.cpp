@@ -1,11 +1,10 @@
 #include "app/frame/frmMain.h"
 
-#include "app/controls/Fonts.h"
-#include "app/controls/Guard.h"
-#include "app/frame/DataModule.h"
 #include "app/pages/AboutPage.h"
 #include "app/pages/ConsumePage.h"
 #include "app/pages/DepositPage.h"
+#include "app/controls/Fonts.h"
+#include "app/controls/Guard.h"
 #include "app/pages/MemberPage.h"
 #include "app/pages/OtherPage.h"
 #include "app/pages/QueryPage.h"
@@ -13,6 +12,7 @@
 #include "common/Text.h"
 #include "common/Version.h"
 #include "members/Members.h"
+#include "app/frame/DataModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,14 +2,18 @@
 
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
+#include "app/controls/Widgets.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -43,6 +47,15 @@ protected:
     }
 };
 
+// The icon at a size that shows its drawing, not a toolbar's.
+constexpr int kPictureSize = 96;
+
+// The copy of the help document installed with the program, beside its own folder of programs.
+QString InstalledHelp()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/potkit/help.doc");
+}
+
 QLabel* Centred(QLabel* label)
 {
     label->setAlignment(Qt::AlignCenter);
@@ -62,8 +75,7 @@ void TAboutPage::build()
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    const QIcon icon = windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon();
-    picture->setPixmap(icon.pixmap(64, 64));
+    picture->setPixmap(ProgramIcon().pixmap(kPictureSize, kPictureSize));
     auto* title = new QLabel(QStringLiteral("Potkit记账工具 1.0"), this);
     title->setFont(SongFont(24, true));
     labelVersion = new QLabel(this);
@@ -114,10 +126,13 @@ void TAboutPage::labelMailClick()
 
 void TAboutPage::Label33Click()
 {
-    // The help document lies in the working directory; a missing one or no program for it is not
+    // The help document lies in the working directory; the installed copy is put there when it is
+    // missing, so a keeper may keep notes of their own in it. A missing one or no program for it is not
     // reported.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.doc"))));
+    const QString help = QDir::current().absoluteFilePath(QStringLiteral("help.doc"));
+    if (!QFileInfo(help).exists() && !QFileInfo(help).isSymLink())
+        QFile::copy(InstalledHelp(), help);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
 }
 
 #include "AboutPage.moc"

@@ -1,13 +1,12 @@
 #include "app/pages/ConsumePage.h"
 
-#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/KeyPress.h"
 #include "app/controls/Widgets.h"
-#include "app/frame/DataModule.h"
+#include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
@@ -16,6 +15,7 @@
 #include "transactions/AmountFilter.h"
 #include "transactions/Consume.h"
 #include "transactions/Reversal.h"
+#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>

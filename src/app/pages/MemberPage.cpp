@@ -5,8 +5,6 @@
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "app/frame/DataModule.h"
-#include "app/frame/frmAddPerson.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -14,6 +12,9 @@
 #include "export/XlsWriter.h"
 #include "members/Members.h"
 #include "store/Query.h"
+#include "store/Settings.h"
+#include "app/frame/frmAddPerson.h"
+#include "app/frame/DataModule.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -254,9 +255,10 @@ void TMemberPage::btnExportExcelClick()
 void TMemberPage::ExportMemberStatement(const QString& title, const QString& baseName, qint64 memberId,
                                         const QDate& first, const QDate& last)
 {
-    // The chooser starts at the top of the file system; cancelled, nothing is written and nothing shown.
+    // The chooser starts at the top of the file system (in the ledger's folder when the program works in
+    // the user data folder); cancelled, nothing is written and nothing shown.
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::rootPath()));
     if (!folder)
         return;
     const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".xls"));

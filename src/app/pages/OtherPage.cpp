@@ -1,18 +1,19 @@
 #include "app/pages/OtherPage.h"
 
-#include "admin/Admin.h"
-#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "app/frame/DataModule.h"
+#include "admin/Admin.h"
+#include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
 #include "export/FullExport.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
+#include "store/Settings.h"
+#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -183,7 +184,7 @@ void TOtherPage::chkQianFeiClick()
 void TOtherPage::btnSavePwdClick()
 {
     const QString password = edPassword->text();
-    if (TrimText(password).isEmpty())
+    if (!IsUsablePassword(password))
         return;
     if (!Dialogs::confirm(QStringLiteral("确定要修改密码吗?")))
         return;
@@ -201,7 +202,7 @@ void TOtherPage::btnClearDataClick()
 void TOtherPage::btnExportAllDataClick()
 {
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::homePath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::homePath()));
     if (!folder)
         return;
     const QString filePath = ExportFilePath(*folder, FullExportFileName(Clock::today()));

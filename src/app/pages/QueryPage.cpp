@@ -1,18 +1,18 @@
 #include "app/pages/QueryPage.h"
 
-#include "admin/Reasons.h"
 #include "app/controls/DBGrid.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "app/frame/DataModule.h"
-#include "app/stats/StatisticsWindow.h"
+#include "admin/Reasons.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
 #include "store/Query.h"
+#include "app/frame/DataModule.h"
+#include "app/stats/StatisticsWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
