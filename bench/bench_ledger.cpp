@@ -247,8 +247,7 @@ struct ProgramGrid {
 // Ahead of each iteration, untimed, the event loop runs once, as it does between two clicks of the
 // keeper (a replaced large result is given back then), and then `before`.
 template <typename Program, typename Reference, typename Before = void (*)()>
-void Compare(
-    benchmark::State& state, Program program, Reference reference, Before before = [] {})
+void Compare(benchmark::State& state, Program program, Reference reference, Before before = [] {})
 {
     double programSeconds = 0;
     double referenceSeconds = 0;
@@ -602,8 +601,7 @@ int CollectStatement(unsigned, void* statements, void* statement, void*)
 
 // Compares the program against the raw engine running exactly the statements the program ran on the
 // connection, captured from the engine during one run before timing.
-template <typename Program>
-void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
+template <typename Program> void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
 {
     std::vector<std::string> statements;
     sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, CollectStatement, &statements);
@@ -651,9 +649,9 @@ double TimeToFirstPaint(const char* name, benchmark::State& state)
 {
     const auto start = Clocked::now();
     const qint64 painted = RunBeside(name, state).trimmed().toLongLong();
-    return static_cast<double>(
-               painted -
-               std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
+    return static_cast<double>(painted - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             start.time_since_epoch())
+                                             .count()) /
            1e9;
 }
 
@@ -707,7 +705,8 @@ void CombinedMemory(benchmark::State& state)
         return;
     const double before = figures[0].toDouble() * 1024;
     const double peak = figures[1].toDouble() * 1024;
-    const double csv = static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
+    const double csv =
+        static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
     state.counters["rows"] = figures[2].toDouble();
     state.counters["peak_mb"] = peak / 1e6;
     state.counters["before_mb"] = before / 1e6;

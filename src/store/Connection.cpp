@@ -157,9 +157,8 @@ void Connection::openInBackground()
 {
     if (m_db || m_opening.valid())
         return;
-    m_opening = std::async(std::launch::async, [name = m_fileName, password = m_password] {
-        return OpenKeyed(name, password, false);
-    });
+    m_opening = std::async(std::launch::async,
+                           [name = m_fileName, password = m_password] { return OpenKeyed(name, password, false); });
 }
 
 void Connection::open()
