@@ -8,10 +8,13 @@
 // setting), or one generated here at POTKIT_BENCH_SCALE times the generator's default sizes (0.05 when
 // not set; 1 is the full ten years and takes minutes).
 #include "LedgerGenerator.h"
+#include "PeakMemory.h"
 #include "admin/Reasons.h"
 #include "app/controls/DBGrid.h"
 #include "app/stats/StatisticsWindow.h"
 #include "common/Text.h"
+#include "export/FullExport.h"
+#include "export/XlsWriter.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
 #include "query/Statistics.h"
@@ -25,13 +28,16 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <string>
@@ -247,7 +253,8 @@ struct ProgramGrid {
 // Ahead of each iteration, untimed, the event loop runs once, as it does between two clicks of the
 // keeper (a replaced large result is given back then), and then `before`.
 template <typename Program, typename Reference, typename Before = void (*)()>
-void Compare(benchmark::State& state, Program program, Reference reference, Before before = [] {})
+void Compare(
+    benchmark::State& state, Program program, Reference reference, Before before = [] {})
 {
     double programSeconds = 0;
     double referenceSeconds = 0;
@@ -601,7 +608,8 @@ int CollectStatement(unsigned, void* statements, void* statement, void*)
 
 // Compares the program against the raw engine running exactly the statements the program ran on the
 // connection, captured from the engine during one run before timing.
-template <typename Program> void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
+template <typename Program>
+void CompareWithItsStatements(benchmark::State& state, Connection& db, Program program)
 {
     std::vector<std::string> statements;
     sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, CollectStatement, &statements);
@@ -649,9 +657,9 @@ double TimeToFirstPaint(const char* name, benchmark::State& state)
 {
     const auto start = Clocked::now();
     const qint64 painted = RunBeside(name, state).trimmed().toLongLong();
-    return static_cast<double>(painted - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             start.time_since_epoch())
-                                             .count()) /
+    return static_cast<double>(
+               painted -
+               std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
            1e9;
 }
 
@@ -705,8 +713,7 @@ void CombinedMemory(benchmark::State& state)
         return;
     const double before = figures[0].toDouble() * 1024;
     const double peak = figures[1].toDouble() * 1024;
-    const double csv =
-        static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
+    const double csv = static_cast<double>(CsvBytes(kCombinedShares, Days(Beginning(), QDate(2999, 12, 31))));
     state.counters["rows"] = figures[2].toDouble();
     state.counters["peak_mb"] = peak / 1e6;
     state.counters["before_mb"] = before / 1e6;
@@ -735,6 +742,159 @@ void StatsWindow(benchmark::State& state)
 }
 BENCHMARK(StatsWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The cells of the full export held in memory as the writer takes them, in the order written: a number,
+// a text (an index into the texts, each kept once) or nothing for a missing value.
+struct ExportCells {
+    struct Cell {
+        double number = 0;
+        qint32 text = kNumber;
+    };
+    static constexpr qint32 kNumber = -1;
+    static constexpr qint32 kMissing = -2;
+    std::vector<std::vector<Cell>> tables; // per table, row by row
+    std::vector<QString> texts;
+};
+
+// Reads the exported tables once through the raw engine, each value typed as the export types it.
+ExportCells ReadExportCells(sqlite3* db)
+{
+    ExportCells cells;
+    QHash<QString, qint32> known;
+    const auto text = [&](const QString& value) {
+        const auto found = known.constFind(value);
+        if (found != known.cend())
+            return *found;
+        const auto index = static_cast<qint32>(cells.texts.size());
+        known.insert(value, index);
+        cells.texts.push_back(value);
+        return index;
+    };
+    for (const FullExportTable& table : FullExportTables()) {
+        std::vector<ExportCells::Cell>& out = cells.tables.emplace_back();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, table.sql().toUtf8().constData(), -1, &s, nullptr);
+        std::vector<int> fields;
+        for (const FullExportColumn& c : table.columns)
+            for (int i = 0; i < sqlite3_column_count(s); ++i)
+                if (QString::fromUtf8(sqlite3_column_name(s, i))
+                        .compare(QString::fromUtf16(c.field), Qt::CaseInsensitive) == 0)
+                    fields.push_back(i);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (std::size_t c = 0; c < fields.size(); ++c) {
+                const int f = fields[c];
+                const int type = sqlite3_column_type(s, f);
+                const QString value =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, f)));
+                ExportCells::Cell cell;
+                if (type == SQLITE_NULL)
+                    cell.text = ExportCells::kMissing;
+                else if (table.columns[c].kind == FullExportColumn::Kind::Money)
+                    cell.number = static_cast<double>(sqlite3_column_int64(s, f)) / 10000;
+                else if (table.columns[c].kind == FullExportColumn::Kind::Integer && type == SQLITE_INTEGER)
+                    cell.number = static_cast<double>(sqlite3_column_int64(s, f));
+                else if (table.columns[c].kind == FullExportColumn::Kind::DateTime)
+                    cell.text = text(StoredDateTimeText(ParseStoredDateTime(value)));
+                else
+                    cell.text = text(value);
+                out.push_back(cell);
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    return cells;
+}
+
+// The writer writing the cells from memory, laid out as the full export lays them out.
+void WriteExportCells(const ExportCells& cells, const QString& path)
+{
+    XlsWorkbook book;
+    for (std::size_t t = 0; t < cells.tables.size(); ++t) {
+        const FullExportTable& table = FullExportTables()[t];
+        const int columns = static_cast<int>(table.columns.size());
+        int part = 1;
+        XlsSheet* sheet = nullptr;
+        int row = XlsSheet::kMaxRows + 1;
+        const std::vector<ExportCells::Cell>& values = cells.tables[t];
+        for (std::size_t i = 0; i < values.size() || !sheet; i += static_cast<std::size_t>(columns)) {
+            if (row > XlsSheet::kMaxRows) {
+                QString name = QString::fromUtf16(table.sheet);
+                if (sheet)
+                    name += QStringLiteral("(%1)").arg(++part);
+                sheet = &book.addSheet(name);
+                for (int c = 0; c < columns; ++c)
+                    sheet->setText(2, c + 2, QString::fromUtf16(table.columns[c].header));
+                row = 3;
+            }
+            for (int c = 0; c < columns && i < values.size(); ++c) {
+                const ExportCells::Cell& cell = values[i + static_cast<std::size_t>(c)];
+                if (cell.text == ExportCells::kNumber)
+                    sheet->setNumber(row, c + 2, cell.number);
+                else if (cell.text != ExportCells::kMissing)
+                    sheet->setText(row, c + 2, cells.texts[static_cast<std::size_t>(cell.text)]);
+            }
+            ++row;
+        }
+    }
+    book.save(path);
+}
+
+// The full export of the whole ledger against, in the same iteration, the raw engine stepping the same
+// four statements and reading every column, plus the writer writing the same cells from memory (read
+// before timing). Also reported: the file's size, its sheets, and how far the resident memory of the
+// process peaked above where it was while the program's export ran ("peak_per_file" over the file).
+void FullExport(benchmark::State& state)
+{
+    const Ledger& ledger = TheLedger();
+    OpenConnection db;
+    RawEngine raw;
+    sqlite3* cellsDb = OpenKeyed(ledger.path, ledger.password, false);
+    const ExportCells cells = ReadExportCells(cellsDb);
+    sqlite3_close_v2(cellsDb);
+    QTemporaryDir dir;
+    const QString programFile = dir.filePath(QStringLiteral("program.xls"));
+    const QString referenceFile = dir.filePath(QStringLiteral("reference.xls"));
+    double programSeconds = 0;
+    double referenceSeconds = 0;
+    double peakMb = 0;
+    for (auto _ : state) {
+        QFile::remove(programFile);
+        QFile::remove(referenceFile);
+        const auto t0 = Clocked::now();
+        for (const FullExportTable& table : FullExportTables())
+            raw.run(table.sql().toUtf8().constData());
+        WriteExportCells(cells, referenceFile);
+        const auto t1 = Clocked::now();
+        malloc_trim(0);
+        const qint64 before = StatusKb("VmRSS:");
+        ResetPeakMemory();
+        const auto t2 = Clocked::now();
+        ExportAllData(db, programFile);
+        const auto t3 = Clocked::now();
+        peakMb = std::max(peakMb, static_cast<double>(StatusKb("VmHWM:") - before) / 1024);
+        const double programTime = std::chrono::duration<double>(t3 - t2).count();
+        referenceSeconds += std::chrono::duration<double>(t1 - t0).count();
+        programSeconds += programTime;
+        state.SetIterationTime(programTime);
+    }
+    const double fileMb = static_cast<double>(QFileInfo(programFile).size()) / (1024 * 1024);
+    // A sheet holds its header row and the records of rows 3 to the last.
+    int sheets = 0;
+    for (const FullExportTable& table : FullExportTables()) {
+        Query q(db);
+        q.open(QStringLiteral("select count(*) from ") + QString::fromUtf16(table.name), {});
+        const qint64 rows = q.intAt(0, 0);
+        sheets +=
+            static_cast<int>(std::max<qint64>(1, (rows + XlsSheet::kMaxRows - 3) / (XlsSheet::kMaxRows - 2)));
+    }
+    state.counters["ref_ms"] = referenceSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = programSeconds / referenceSeconds;
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["peak_per_file"] = peakMb / fileMb;
+    state.counters["sheets"] = sheets;
+    state.counters["same_size"] = QFileInfo(programFile).size() == QFileInfo(referenceFile).size();
+}
+BENCHMARK(FullExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 // the four sheets of a full export of a generated ledger (20 members, an expense a day shared by all,
 // 300,000 shares by default; set POTKIT_BENCH_SHARES for another size). Reported per run: the time, the
 // file's size and the peak memory the process grew by while writing it; at the end the time ratio.
+#include "PeakMemory.h"
 #include "common/Text.h"
 #include "export/XlsWriter.h"
 
@@ -182,17 +183,6 @@ void WriteReference(const QString& path, const QString& tmpdir)
         std::fprintf(stderr, "libxlsxwriter failed to write %s\n", file.constData());
 }
 
-qint64 StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // Runs one write and reports how far the process's resident memory peaked above where it started.
 template <typename Write> void Measure(benchmark::State& state, const QString& extension, Write write)
 {
@@ -206,11 +196,7 @@ template <typename Write> void Measure(benchmark::State& state, const QString& e
         QFile::remove(path);
         malloc_trim(0);
         const qint64 before = StatusKb("VmRSS:");
-        // Resets the peak to the current size (Linux "clear_refs" value 5).
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
+        ResetPeakMemory();
         state.ResumeTiming();
         write(path, dir.path());
         state.PauseTiming();

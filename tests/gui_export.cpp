@@ -3,8 +3,8 @@
 
 #include "XlsReadBack.h"
 #include "app/controls/DBGrid.h"
-#include "app/pages/MemberPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/MemberPage.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -58,8 +58,14 @@ TEST_F(StatementExportPageTest, WritesTheCurrentMembersPeriodIntoTheChosenFolder
     grid->setCurrentIndex(grid->model()->index(1, 0));
 
     dialogs.expectFolder(kCaption, QDir::rootPath(), outDir);
+    const auto progress = dialogs.expectProgress();
     dialogs.expect(BoxKind::Information, QStringLiteral("导出Excel成功"));
     clickExport();
+    dialogs.verifyDone();
+    ASSERT_FALSE(progress->steps.isEmpty());
+    EXPECT_EQ(progress->steps.constLast().value, 2) << "the deposit and the share of the period";
+    EXPECT_EQ(progress->steps.constLast().maximum, 2);
+    EXPECT_TRUE(progress->closed);
 
     // The separator in the name cannot stand in a file name; the title keeps it.
     ASSERT_EQ(S(written().join(u'|')), "王_五(2026-12-01到2026-12-10).xls");
@@ -95,6 +101,15 @@ TEST_F(StatementExportPageTest, CancelledOrWithoutMemberNothingIsWritten)
     child<QPushButton>(page, QStringLiteral("btnQueryPerson"))->click();
     dialogs.expectFolder(kCaption, QDir::rootPath(), std::nullopt);
     clickExport();
+    dialogs.verifyDone();
+    EXPECT_TRUE(written().isEmpty());
+
+    // Cancel pressed in the progress dialog: no file, no message.
+    dialogs.expectFolder(kCaption, QDir::rootPath(), outDir);
+    const auto progress = dialogs.expectProgress(1);
+    clickExport();
+    dialogs.verifyDone();
+    EXPECT_TRUE(progress->closed);
     EXPECT_TRUE(written().isEmpty());
 }
 
@@ -109,6 +124,7 @@ TEST_F(StatementExportPageTest, AFailedSaveShowsTheSystemsReason)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     dialogs.expectFolder(kCaption, QDir::rootPath(), notAFolder);
+    dialogs.expectProgress();
     dialogs.expect(BoxKind::Error, qt_error_string(ENOTDIR));
     clickExport();
     EXPECT_EQ(S(written().join(u'|')), "plain");

@@ -6,6 +6,11 @@
 #include "export/FullExport.h"
 
 #include <QDir>
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,8 +43,15 @@ protected:
     QString todaysPath() const { return ExportFilePath(m_dir.path(), FullExportFileName(Clock::today())); }
     bool exportAll(const ExportProgress& progress = {}, int sheetRows = XlsSheet::kMaxRows)
     {
-        Query query(db());
-        return ExportAllData(query, todaysPath(), progress, sheetRows);
+        return ExportAllData(db(), todaysPath(), progress, sheetRows);
+    }
+    // Deposits 1 to n of seven members (the id mod 7), each of the id in yuan, with a zero balance.
+    void addDeposits(qint64 n)
+    {
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                            "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_BALANCE) "
+                            "select i % 7, 'm', i * 10000, '2026-01-01 00:00:00', 0 from n")
+                 .arg(n));
     }
     QStringList xlsFiles() const
     {
@@ -172,10 +184,7 @@ TEST_F(FullExportTest, ALedgerOfManyPagesLosesNoRowAndReportsItsProgress)
 {
     // 25,000 deposits of seven members, a sheet of 10,000 rows: three sheets of 9,998, 9,998 and 5,004.
     constexpr qint64 kRows = 25000;
-    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                        "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_BALANCE) "
-                        "select i % 7, 'm', i * 10000, '2026-01-01 00:00:00', 0 from n")
-             .arg(kRows));
+    addDeposits(kRows);
     qint64 last = -1;
     bool ordered = true;
     ASSERT_TRUE(exportAll(
@@ -211,6 +220,56 @@ TEST_F(FullExportTest, ALedgerOfManyPagesLosesNoRowAndReportsItsProgress)
     EXPECT_EQ(S(summary[2].toObject().value(QStringLiteral("lastRow")).toArray()[1].toString()),
               "n:" + std::to_string(lastId))
         << "the last member's last deposit ends the last sheet";
+}
+
+// Each statement the engine starts on a connection, with the rows it returned.
+class StatementLog {
+public:
+    explicit StatementLog(Connection& db) : m_db(db.handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &StatementLog::trace, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    // The runs of the statements that begin with the text, with their rows.
+    std::vector<qint64> rowsOf(const std::string& begin) const
+    {
+        std::vector<qint64> rows;
+        for (const auto& [sql, count] : m_runs)
+            if (sql.rfind(begin, 0) == 0)
+                rows.push_back(count);
+        return rows;
+    }
+
+private:
+    static int trace(unsigned type, void* self, void* statement, void*)
+    {
+        auto& runs = static_cast<StatementLog*>(self)->m_runs;
+        if (type == SQLITE_TRACE_STMT)
+            runs.emplace_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)), 0);
+        else if (!runs.empty())
+            ++runs.back().second;
+        return 0;
+    }
+
+    sqlite3* m_db;
+    std::vector<std::pair<std::string, qint64>> m_runs;
+};
+
+TEST_F(FullExportTest, EachTableIsReadInOnePassWhateverItsLength)
+{
+    // 25,000 deposits, several sheets of them: the engine walks them once, not once per part.
+    addDeposits(25000);
+    addMember(QStringLiteral("甲"), Yuan("0"));
+    StatementLog log(db());
+    ASSERT_TRUE(exportAll({}, 10000));
+    EXPECT_EQ(log.rowsOf("select * from t_deposit"), std::vector<qint64>{25000});
+    EXPECT_EQ(log.rowsOf("select * from t_consume "), std::vector<qint64>{0});
+    EXPECT_EQ(log.rowsOf("select * from t_consume_total"), std::vector<qint64>{0});
+    EXPECT_EQ(log.rowsOf("select * from t_person"), std::vector<qint64>{1});
+    EXPECT_EQ(ReadXlsSummary(todaysPath()).size(), 3 + 3);
 }
 
 TEST_F(FullExportTest, AStoppedExportLeavesNoFileAndASecondExportReplacesTheFirst)

@@ -5,52 +5,70 @@
 #include "export/StatementExport.h"
 #include "export/XlsWriter.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QDate kFirst(2026, 12, 1);
 const QDate kLast(2026, 12, 10);
 
-// The sheet a statement should be, built from its rows as the reader shows them ("t:..", "n:..", "" for
-// an empty cell): title, band, deposit header and rows, an empty row, band, share header and rows,
-// balance line.
-struct ExpectedStatement {
+// A sheet a statement should be, built from its rows as the reader shows them ("t:..", "n:..", "" for an
+// empty cell): the title, then what of the lists and the balance line the sheet holds.
+struct ExpectedSheet {
     QMap<QString, QString> values;
     QMap<QString, QString> styles;
     QStringList merges;
 
-    ExpectedStatement(const QString& title, const QList<QStringList>& deposits,
-                      const QList<QStringList>& shares, const QString& balance)
+    explicit ExpectedSheet(const QString& title)
     {
         line(2, QStringLiteral("centre"), {QStringLiteral("t:") + title}, true);
-        line(3, kBand, {QStringLiteral("t:缴费详单")}, true);
-        int row = 4;
-        line(row, kBox,
+    }
+    // The deposit list's band, header and rows.
+    ExpectedSheet& deposits(const QList<QStringList>& rows)
+    {
+        list(QStringLiteral("t:缴费详单"),
              {QStringLiteral("t:序号"), QStringLiteral("t:缴费日期"), QStringLiteral("t:缴费金额"),
-              QStringLiteral("t:缴后余额"), QStringLiteral("t:备注")});
-        merges << CellRef(row, 6) + u':' + CellRef(row, 7);
-        for (const QStringList& deposit : deposits) {
-            line(++row, kBox, deposit);
-            merges << CellRef(row, 6) + u':' + CellRef(row, 7);
-        }
-        row += 2;
-        line(row, kBand, {QStringLiteral("t:消费详单")}, true);
-        line(++row, kBox,
+              QStringLiteral("t:缴后余额"), QStringLiteral("t:备注")},
+             rows, true);
+        return *this;
+    }
+    // The share list's band, header and rows, one empty row after a list above it.
+    ExpectedSheet& shares(const QList<QStringList>& rows)
+    {
+        if (m_row > 2)
+            ++m_row;
+        list(QStringLiteral("t:消费详单"),
              {QStringLiteral("t:序号"), QStringLiteral("t:消费日期"), QStringLiteral("t:消费金额"),
-              QStringLiteral("t:消费后余额"), QStringLiteral("t:消费事由"), QStringLiteral("t:备注")});
-        for (const QStringList& share : shares)
-            line(++row, kBox, share);
-        line(row + 1, kBox, {QStringLiteral("t:") + balance}, true);
-        merges.sort();
+              QStringLiteral("t:消费后余额"), QStringLiteral("t:消费事由"), QStringLiteral("t:备注")},
+             rows, false);
+        return *this;
+    }
+    ExpectedSheet& balance(const QString& text)
+    {
+        line(++m_row, kBox, {QStringLiteral("t:") + text}, true);
+        return *this;
     }
 
 private:
     static inline const QString kBox = QStringLiteral("box");
     static inline const QString kBand = QStringLiteral("box fill=240,240,0");
 
-    // Columns B to G of a row; cells past the given values, or given as "", are blank.
-    void line(int row, const QString& style, const QStringList& cells, bool merged = false)
+    void list(const QString& band, const QStringList& header, const QList<QStringList>& rows, bool memo)
+    {
+        line(++m_row, kBand, {band}, true);
+        line(++m_row, kBox, header, false, memo);
+        for (const QStringList& row : rows)
+            line(++m_row, kBox, row, false, memo);
+    }
+
+    // Columns B to G of a row; cells past the given values, or given as "", are blank. A merged row
+    // spans B to G, a row with a memo F and G.
+    void line(int row, const QString& style, const QStringList& cells, bool merged = false, bool memo = false)
     {
         for (int c = 2; c <= 7; ++c) {
             const QString value = cells.value(c - 2);
@@ -59,24 +77,50 @@ private:
         }
         if (merged)
             merges << CellRef(row, 2) + u':' + CellRef(row, 7);
+        if (memo)
+            merges << CellRef(row, 6) + u':' + CellRef(row, 7);
+        merges.sort();
+        m_row = row;
     }
+
+    int m_row = 2; // the last row
 };
+
+// A statement on one sheet: title, band, deposit header and rows, an empty row, band, share header and
+// rows, balance line.
+ExpectedSheet ExpectedStatement(const QString& title, const QList<QStringList>& deposits,
+                                const QList<QStringList>& shares, const QString& balance)
+{
+    ExpectedSheet sheet(title);
+    sheet.deposits(deposits).shares(shares).balance(balance);
+    return sheet;
+}
 
 class StatementExportTest : public DbTest {
 protected:
     // Exports as the member page does and reads the one sheet back.
     XlsSheetBack exportStatement(qint64 id, const QString& name, const QDate& first, const QDate& last)
     {
-        const QString path =
-            ExportFilePath(m_dir.path(), MemberStatementBaseName(name, first, last) + QStringLiteral(".xls"));
-        Query query(db());
-        ExportMemberStatement(query, path, MemberStatementTitle(name, first, last), id, first, last);
-        const QVector<XlsSheetBack> sheets = ReadXlsBack(path);
+        const QVector<XlsSheetBack> sheets = ReadXlsBack(writeStatement(id, name, first, last));
         EXPECT_EQ(sheets.size(), 1);
         return sheets.value(0);
     }
+    QString statementPath(const QString& name, const QDate& first, const QDate& last) const
+    {
+        return ExportFilePath(m_dir.path(),
+                              MemberStatementBaseName(name, first, last) + QStringLiteral(".xls"));
+    }
+    // Writes the statement with sheets of the given rows; returns the file's path.
+    QString writeStatement(qint64 id, const QString& name, const QDate& first, const QDate& last,
+                           int sheetRows = XlsSheet::kMaxRows)
+    {
+        const QString path = statementPath(name, first, last);
+        EXPECT_TRUE(WriteMemberStatement(db(), path, MemberStatementTitle(name, first, last), id, first, last,
+                                         {}, sheetRows));
+        return path;
+    }
 
-    static void expectSheet(const XlsSheetBack& sheet, const ExpectedStatement& expected)
+    static void expectSheet(const XlsSheetBack& sheet, const ExpectedSheet& expected)
     {
         EXPECT_EQ(sheet.values, expected.values);
         EXPECT_EQ(sheet.styles, expected.styles);
@@ -188,6 +232,136 @@ TEST_F(StatementExportTest, NamesOfTheFileTheTitleAndTheSheet)
         EXPECT_EQ(S(name), S(QString::fromUtf16(s.sheet)));
         EXPECT_TRUE(XlsWorkbook::isValidSheetName(name)) << S(name);
     }
+}
+
+TEST_F(StatementExportTest, ALongStatementGoesOnOverFurtherSheetsAndEndsWithTheBalance)
+{
+    const QString name = QStringLiteral("张三");
+    const qint64 id = addMember(name, Yuan("7.5"));
+    QList<QStringList> deposits;
+    for (int i = 1; i <= 5; ++i) {
+        addDeposit(id, name, Yuan("10") * i, QStringLiteral("2026-12-0%1 09:00:00").arg(i), {},
+                   Yuan("10") * i);
+        deposits.append({QStringLiteral("n:%1").arg(i), QStringLiteral("t:2026-12-0%1").arg(i),
+                         QStringLiteral("n:%1").arg(i * 10), QStringLiteral("n:%1").arg(i * 10)});
+    }
+    QList<QStringList> shares;
+    for (int i = 1; i <= 4; ++i) {
+        addExpense(i, {id}, name, Yuan("1") * i, QStringLiteral("2026-12-0%1 12:00:00").arg(i + 5));
+        shares.append({QStringLiteral("n:%1").arg(i), QStringLiteral("t:2026-12-0%1").arg(i + 5),
+                       QStringLiteral("n:%1").arg(i), QStringLiteral("n:0"), QStringLiteral("t:reason")});
+    }
+    const QString title = MemberStatementTitle(name, kFirst, kLast);
+    const QString balance = QStringLiteral("当前余额:7.5");
+    const auto sheet = [&] { return ExpectedSheet(title); };
+    const struct {
+        int sheetRows;
+        QVector<ExpectedSheet> sheets;
+    } cases[] = {
+        // Sheets of 8 rows: the title, a band, a header and five more. The share list does not fit after
+        // the last deposit, nor the balance line after the last share.
+        {8,
+         {sheet().deposits(deposits.mid(0, 4)), sheet().deposits(deposits.mid(4)), sheet().shares(shares),
+          sheet().balance(balance)}},
+        // 10 rows: the deposits fill the first sheet, the shares and the balance the second.
+        {10, {sheet().deposits(deposits), sheet().shares(shares).balance(balance)}},
+        // 13 rows: after the empty row the share list begins on the first sheet and goes on on the second.
+        {13,
+         {sheet().deposits(deposits).shares(shares.mid(0, 1)),
+          sheet().shares(shares.mid(1)).balance(balance)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheetRows);
+        const QVector<XlsSheetBack> sheets =
+            ReadXlsBack(writeStatement(id, name, kFirst, kLast, c.sheetRows));
+        ASSERT_EQ(sheets.size(), c.sheets.size());
+        for (int i = 0; i < sheets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(S(sheets[i].name), S(StatementSheetName(title, i + 1)));
+            expectSheet(sheets[i], c.sheets[i]);
+        }
+    }
+    EXPECT_EQ(S(StatementSheetName(title, 2)), "［张三］费用详单(2026-12-01到2026-12-(2)")
+        << "the number takes the place of what passes 31 characters";
+}
+
+TEST_F(StatementExportTest, AMemberWithMoreRowsThanASheetHoldsGetsTheWholeStatement)
+{
+    // 65,540 deposits: 65,532 fill the first sheet below its title, band and header; 8 go on the second.
+    constexpr qint64 kDeposits = 65540;
+    const QString name = QStringLiteral("张三");
+    const qint64 id = addMember(name, Yuan("7.5"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                        "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_BALANCE) "
+                        "select ?, ?, i * 10000, '2026-12-05 00:00:00', 0 from n")
+             .arg(kDeposits),
+         {id, name});
+    const QJsonArray sheets = ReadXlsSummary(writeStatement(id, name, kFirst, kLast));
+    ASSERT_EQ(sheets.size(), 2);
+    const QString title = MemberStatementTitle(name, kFirst, kLast);
+    qint64 numbers = 0;
+    double sum = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject s = sheets[i].toObject();
+        EXPECT_EQ(S(s.value(QStringLiteral("name")).toString()), S(StatementSheetName(title, i + 1)));
+        numbers += s.value(QStringLiteral("numbers")).toInteger();
+        sum += s.value(QStringLiteral("sum")).toString().toDouble();
+    }
+    EXPECT_EQ(sheets[0].toObject().value(QStringLiteral("rows")).toInt(), XlsSheet::kMaxRows);
+    // Title, band, header, 8 deposits, the empty row, band and header of the shares, the balance line.
+    EXPECT_EQ(sheets[1].toObject().value(QStringLiteral("rows")).toInt(), 2 + 2 + 8 + 1 + 2 + 1);
+    // Each deposit: its sequence number, its amount (the same number) and its zero balance.
+    EXPECT_EQ(numbers, 3 * kDeposits);
+    EXPECT_EQ(qint64(sum), kDeposits * (kDeposits + 1));
+    EXPECT_EQ(S(sheets[1].toObject().value(QStringLiteral("lastRow")).toArray()[1].toString()),
+              "t:当前余额:7.5");
+}
+
+TEST_F(StatementExportTest, AStoppedExportLeavesNoFileAndTheEarlierOneAsItWas)
+{
+    // 2,500 deposits and 600 shares: the progress is told every thousand rows, and again while the file
+    // is written.
+    const QString name = QStringLiteral("张三");
+    const qint64 id = addMember(name, Yuan("1"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+                        "insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, DEP_BALANCE) "
+                        "select ?, ?, 10000, '2026-12-05 00:00:00', 0 from n"),
+         {id, name});
+    for (int i = 1; i <= 600; ++i)
+        addExpense(i, {id}, name, Yuan("1"), QStringLiteral("2026-12-06 12:00:00"));
+    const QString path = statementPath(name, kFirst, kLast);
+    const QString title = MemberStatementTitle(name, kFirst, kLast);
+    std::vector<std::pair<qint64, qint64>> told;
+    ASSERT_TRUE(WriteMemberStatement(db(), path, title, id, kFirst, kLast, [&](qint64 done, qint64 total) {
+        told.emplace_back(done, total);
+        return true;
+    }));
+    ASSERT_GE(told.size(), 6u);
+    EXPECT_EQ(told[0], std::make_pair(qint64(0), qint64(3100)));
+    EXPECT_EQ(told[1], std::make_pair(qint64(1000), qint64(3100)));
+    EXPECT_EQ(told[3], std::make_pair(qint64(3000), qint64(3100)));
+    EXPECT_EQ(told[4], std::make_pair(qint64(3100), qint64(3100)));
+    const qint64 whole = QFileInfo(path).size();
+
+    exec(QStringLiteral("update t_person set BALANCE=? where ID=?"), {MoneyParam(Yuan("2")), id});
+    // Stopped before the first row, among the deposits, among the shares and while the file is written.
+    const qint64 stops[] = {0, 1000, 3000, 3100};
+    for (const qint64 stop : stops) {
+        SCOPED_TRACE(stop);
+        int asked = 0;
+        EXPECT_FALSE(WriteMemberStatement(db(), path, title, id, kFirst, kLast, [&](qint64 done, qint64) {
+            return done < stop || (done == 3100 && ++asked < 2);
+        }));
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.xls*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(path).fileName()})
+            << "no temporary file";
+        EXPECT_EQ(QFileInfo(path).size(), whole);
+    }
+    const QJsonArray sheets = ReadXlsSummary(path);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(S(sheets[0].toObject().value(QStringLiteral("lastRow")).toArray()[1].toString()),
+              "t:当前余额:1")
+        << "the file of the export that ran to its end";
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -43,6 +45,13 @@ TEST_F(XlsWriterTest, NumbersAndTextsComeBackAsWritten)
         {2, 4, 0, u"😀 emoji", "t:😀 emoji"},
         {3, 1, 0, u"缴费详单", "t:缴费详单"}, // the same text again
         {3, 2, 0, u"2010-09-01", "t:2010-09-01"},
+        // Whole numbers on both sides of the 32-bit range, and past it.
+        {4, 1, -7, nullptr, "n:-7"},
+        {4, 2, 2147483647, nullptr, "n:2147483647"},
+        {4, 3, -2147483648.0, nullptr, "n:-2147483648"},
+        {4, 4, 2147483648.0, nullptr, "n:2147483648"},
+        {4, 5, -4294967296.5, nullptr, "n:-4294967296.5"},
+        {4, 6, 4294967297.0, nullptr, "n:4294967297"},
         {65536, 256, 7, nullptr, "n:7"}, // the last cell of a sheet
     };
     XlsWorkbook book;
@@ -259,6 +268,38 @@ TEST_F(XlsWriterTest, AFailedSaveCarriesTheSystemsTextAndLeavesNoFile)
         EXPECT_NE(e.message().indexOf(QString::fromLocal8Bit(strerror(ENOTDIR))), -1) << S(e.message());
     }
     EXPECT_EQ(files(), QStringList{QStringLiteral("not-a-folder")});
+}
+
+TEST_F(XlsWriterTest, AFullDiskIsReportedWithTheSystemsReasonWhereverTheWriteStops)
+{
+    // Two megabytes of cells, so that the stream is written in several pieces before the tables after it.
+    XlsWorkbook book;
+    XlsSheet& sheet = book.addSheet(QStringLiteral("s"));
+    for (int r = 1; r <= 20000; ++r)
+        for (int c = 1; c <= 6; ++c)
+            sheet.setNumber(r, c, r * 10 + c);
+    ASSERT_TRUE(book.save(path(QStringLiteral("whole.xls"))));
+    const qint64 whole = QFileInfo(path(QStringLiteral("whole.xls"))).size();
+    ASSERT_GT(whole, 2 << 20);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("whole.xls"))));
+
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    // Where the disk fills: before the first byte, in the file's header, in the first and in a later
+    // piece of the stream, in the allocation table and directory at the end.
+    const qint64 limits[] = {0, 100, 600, 1 << 20, (1 << 20) + 4000, whole - 1000, whole - 1};
+    for (const qint64 limit : limits) {
+        SCOPED_TRACE(limit);
+        try {
+            const FileSizeLimit full(static_cast<rlim_t>(limit));
+            book.save(path());
+            ADD_FAILURE() << "saved past a full disk";
+        } catch (const XlsError& e) {
+            EXPECT_NE(e.message().indexOf(reason), -1) << S(e.message());
+        }
+        EXPECT_TRUE(files().isEmpty()) << S(files().join(u' '));
+    }
+    ASSERT_TRUE(book.save(path())) << "the disk has room again";
+    EXPECT_EQ(QFileInfo(path()).size(), whole);
 }
 
 } // namespace

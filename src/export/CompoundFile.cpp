@@ -68,8 +68,16 @@ CompoundFileWriter::CompoundFileWriter(QFileDevice& device) : m_device(device)
 
 void CompoundFileWriter::writeDevice(const void* data, qint64 size)
 {
-    if (m_device.write(static_cast<const char*>(data), size) != size)
-        throw XlsError(m_device.errorString());
+    // A write that fills the disk is cut short without an error; the write of the rest then fails and
+    // says why.
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const qint64 written = m_device.write(bytes, size);
+        if (written <= 0)
+            throw XlsError(m_device.errorString());
+        bytes += written;
+        size -= written;
+    }
 }
 
 void CompoundFileWriter::flush()

@@ -36,6 +36,11 @@ struct XlsColour {
 
 class XlsWorkbook;
 
+// A text the workbook holds once, for writing into many cells without looking it up for each.
+struct XlsSharedText {
+    quint32 index = 0;
+};
+
 // One worksheet of an .xls workbook (Excel 97-2003, BIFF8). Cells are numbers or texts; a cell written
 // twice keeps the last value. Cells may be written in any order, though row by row is the fast way.
 class XlsSheet {
@@ -48,6 +53,8 @@ public:
     void setNumber(int row, int column, double value);
     // An empty text leaves the cell empty, as typing nothing into it would.
     void setText(int row, int column, const QString& text);
+    // A text of this sheet's workbook.
+    void setText(int row, int column, XlsSharedText text);
     // The range shows as one cell holding its top-left cell's content. Merged ranges must not overlap.
     void merge(const XlsRange& range);
     // Contents centred horizontally.
@@ -64,18 +71,19 @@ public:
 private:
     friend class XlsWorkbook;
     struct Cell;
-    struct Entry;
     XlsSheet(XlsWorkbook& book, QString name);
 
-    void put(int row, int column, quint8 kind, double number, quint32 string);
+    void put(int row, int column, quint8 kind, quint32 value);
     void style(const XlsRange& range, const std::function<void(quint16&)>& change);
     // Sorts the cells by position, keeping the last one written where a cell was written twice.
     void settle();
 
     XlsWorkbook& m_book;
     QString m_name;
-    // 16 bytes a cell, in the order written until settled.
+    // In the order written until settled.
     std::deque<Cell> m_cells;
+    // The numbers that are not whole or do not fit in a cell.
+    std::vector<double> m_numbers;
     bool m_sorted = true;
     // Formatting of single cells, by position; cells without content get a blank cell record.
     QHash<quint32, quint16> m_styles;
@@ -102,6 +110,8 @@ public:
     XlsSheet& addSheet(const QString& name);
     int sheetCount() const { return static_cast<int>(m_sheets.size()); }
     XlsSheet& sheet(int index) { return *m_sheets.at(index); }
+    // The workbook's one copy of a text; throws XlsError for an empty text or one longer than a cell holds.
+    XlsSharedText share(const QString& text);
 
     // Writes the workbook to path through a temporary file in the same folder, which replaces path only
     // when it is complete. keepGoing, when given, is asked now and then while writing; when it answers
@@ -111,8 +121,7 @@ public:
 
 private:
     friend class XlsSheet;
-    class Writer;
-    quint32 stringIndex(const QString& text);
+    class BiffEncoder;
     quint8 paletteIndex(XlsColour colour);
 
     std::vector<std::unique_ptr<XlsSheet>> m_sheets;

@@ -9,6 +9,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <limits>
+
 namespace {
 
 void ShowOkBox(const QString& caption, const QString& text, QMessageBox::Icon icon)
@@ -203,6 +205,14 @@ std::optional<QString> chooseFolder(const QString& caption, const QString& start
 std::unique_ptr<Progress> progress(const QString& labelText, int maximum)
 {
     return g_handler->progress(labelText, maximum);
+}
+
+bool advance(Progress& progress, qint64 done, qint64 total)
+{
+    const qint64 most = std::numeric_limits<int>::max();
+    progress.setMaximum(static_cast<int>(qMin(total, most)));
+    progress.setValue(static_cast<int>(qMin(done, most)));
+    return !progress.wasCanceled();
 }
 
 void setHandler(DialogHandler* handler)

@@ -71,6 +71,8 @@ std::optional<QString> input(const QString& caption, const QString& prompt, cons
 // Where startFolder names no existing directory, the chooser opens at its default.
 std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder);
 std::unique_ptr<Progress> progress(const QString& labelText, int maximum);
+// Moves the bar to done of total, each cut to what the bar holds; false when Cancel was pressed.
+bool advance(Progress& progress, qint64 done, qint64 total);
 
 // Replaces the real boxes (tests); nullptr brings them back.
 void setHandler(DialogHandler* handler);

@@ -263,14 +263,20 @@ void TMemberPage::ExportMemberStatement(const QString& title, const QString& bas
         return;
     const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".xls"));
     // A file that could not be written is reported with the system's reason; an engine error goes to the
-    // default error box. Either way no file is left behind.
+    // default error box. Either way, as when Cancel is pressed, no file is left behind.
+    bool done = false;
     try {
-        ::ExportMemberStatement(DataModule1->query2, path, title, memberId, first, last);
+        const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在导出数据..."), 0);
+        done = WriteMemberStatement(DataModule1->connection, path, title, memberId, first, last,
+                                    [&progress](qint64 written, qint64 total) {
+                                        return Dialogs::advance(*progress, written, total);
+                                    });
     } catch (const XlsError& e) {
         Dialogs::error(e.message());
         return;
     }
-    Dialogs::information(QStringLiteral("导出Excel成功"));
+    if (done)
+        Dialogs::information(QStringLiteral("导出Excel成功"));
 }
 
 std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const

@@ -27,8 +27,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace {
 
 QLineEdit* MakeEdit(const QString& name, QWidget* parent, bool masked = false)
@@ -209,11 +207,8 @@ void TOtherPage::btnExportAllDataClick()
     bool done = false;
     try {
         const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在导出数据..."), 0);
-        done = ExportAllData(DataModule1->query2, filePath, [&progress](qint64 written, qint64 total) {
-            const qint64 most = std::numeric_limits<int>::max();
-            progress->setMaximum(static_cast<int>(qMin(total, most)));
-            progress->setValue(static_cast<int>(qMin(written, most)));
-            return !progress->wasCanceled();
+        done = ExportAllData(DataModule1->connection, filePath, [&progress](qint64 written, qint64 total) {
+            return Dialogs::advance(*progress, written, total);
         });
     } catch (const XlsError& e) {
         Dialogs::error(QStringLiteral("导出Excel失败,错误信息:") + e.message());
