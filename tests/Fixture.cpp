@@ -80,6 +80,32 @@ void DbTest::addExpense(int consumeId, const QList<qint64>& memberIds, const QSt
              {consumeId, id, MoneyParam(share), when, memo, flag});
 }
 
+qint64 DbTest::addStatementMember()
+{
+    const qint64 id = addMember(QStringLiteral("张三"), Yuan("86.6667"));
+    // Before the period: 100 in, 30 out.
+    addDeposit(id, QStringLiteral("张三"), Yuan("100"), QStringLiteral("2026-11-20 10:00:00"));
+    addExpense(1, {id}, QStringLiteral("张三"), Yuan("30"), QStringLiteral("2026-11-25 10:00:00"));
+    addDeposit(id, QStringLiteral("张三"), Yuan("50"), QStringLiteral("2026-12-02 09:00:00"),
+               QStringLiteral("首存V2"));
+    // An expense paid by the member and credited, then reversed: the mirror share carries the expense's
+    // date, the credit's undo the day of the reversal.
+    addExpense(2, {id}, QStringLiteral("张三"), Yuan("20"), QStringLiteral("2026-12-05 12:00:00"),
+               QStringLiteral("2"));
+    addDeposit(id, QStringLiteral("张三"), Yuan("60"), QStringLiteral("2026-12-05 12:00:00"),
+               QStringLiteral("支付转缴费"));
+    addExpense(3, {id}, QStringLiteral("张三"), Yuan("-20"), QStringLiteral("2026-12-05 12:00:00"),
+               QStringLiteral("1"), QStringLiteral("冲正"));
+    addDeposit(id, QStringLiteral("张三"), Yuan("-60"), QStringLiteral("2026-12-08 15:00:00"),
+               QStringLiteral("取消支付转缴费"));
+    addExpense(4, {id}, QStringLiteral("张三"), Yuan("33.3333"), QStringLiteral("2026-12-10 18:00:00"));
+    exec(QStringLiteral(
+        "update t_consume set CON_REASON='聚餐', VOUCHER_NO='V2019-001' where CONSUME_ID in (2,3)"));
+    exec(QStringLiteral("update t_consume set VOUCHER_NO=null where CONSUME_ID=3"));
+    exec(QStringLiteral("update t_consume set CON_REASON='Member7餐费' where CONSUME_ID=4"));
+    return id;
+}
+
 void ExpectNameDayRows(Query& query, NameDayQuery search, const QString& labelColumn,
                        const std::vector<NameDayCase>& cases)
 {

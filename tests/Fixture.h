@@ -50,6 +50,11 @@ protected:
     // An expense header with the given participant names and one share row per member id.
     void addExpense(int consumeId, const QList<qint64>& memberIds, const QString& names, Money share,
                     const QString& when, const QString& flag = {}, const QString& memo = {});
+    // 张三, whose stored balance 86.6667 agrees with the rows: 100 in and 30 out in November 2026; in
+    // December 50 in ("首存V2") on the 2nd, an expense of 20 ("聚餐", voucher "V2019-001") on the 5th at
+    // 12:00 that the member paid, credited 60 ("支付转缴费") and reversed (the mirror share at the same
+    // time, the credit's undo on the 8th), and a share of 33.3333 ("Member7餐费") on the 10th.
+    qint64 addStatementMember();
 
     QTemporaryDir m_dir;
     std::unique_ptr<Connection> m_connection;

@@ -51,6 +51,7 @@ shown=$(objcopy --dump-section potkit_version=/dev/stdout "$root/usr/bin/potkit"
 # Depends: the package of every library the programs load, the CJK fonts, and nothing of the build.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 echo "$depends" | grep -qx fonts-noto-cjk || fail "the CJK fonts are not a dependency"
+echo "$depends" | grep -qx fonts-arphic-uming || fail "the printed pages' face is not a dependency"
 ! echo "$depends" | grep -E -e '-dev$' -e '^(cmake|g\+\+|gcc|librsvg2-bin)$' || fail "a build package is a dependency"
 for program in potkit potkit-createdb; do
     ldd "$root/usr/bin/$program" >"$dir/ldd"

@@ -65,8 +65,27 @@ QString SumBefore(const Ledger& ledger, bool perMember)
            WhereMember(ledger, perMember) + QStringLiteral("%1<?)").arg(S(ledger.date));
 }
 
+Money BalanceBefore(Connection& connection, std::optional<qint64> memberId, const QDate& day)
+{
+    const bool perMember = memberId.has_value();
+    QVariantList params;
+    for (int table = 0; table < 2; ++table) {
+        if (perMember)
+            params << *memberId;
+        params << day;
+    }
+    Query query(connection);
+    query.open(QStringLiteral("select ") + SumBefore(kDeposits, perMember) +
+                   QStringLiteral(" as deposits, ") + SumBefore(kShares, perMember) +
+                   QStringLiteral(" as shares"),
+               params);
+    return query.fieldMoney(QStringLiteral("deposits")) - query.fieldMoney(QStringLiteral("shares"));
+}
+
+// The months of the period with the balance running on from the balance before them: one statement
+// whatever the length.
 QVector<MonthFlow> FlowsByMonth(Connection& connection, std::optional<qint64> memberId,
-                                const StatsPeriod& period)
+                                const StatsPeriod& period, Money balance)
 {
     const QVector<QDate> months = period.months();
     if (months.isEmpty())
@@ -80,18 +99,11 @@ QVector<MonthFlow> FlowsByMonth(Connection& connection, std::optional<qint64> me
         return params;
     };
 
-    // Balances before the period, then a running sum over its months: two statements whatever the length.
-    Query query(connection);
-    query.open(QStringLiteral("select ") + SumBefore(kDeposits, perMember) +
-                   QStringLiteral(" as deposits, ") + SumBefore(kShares, perMember) +
-                   QStringLiteral(" as shares"),
-               withMember({start}) + withMember({start}));
-    Money balance = query.fieldMoney(QStringLiteral("deposits")) - query.fieldMoney(QStringLiteral("shares"));
-
     QVector<MonthFlow> flows;
     flows.reserve(months.size());
     for (const QDate& month : months)
         flows.append({month, {}, {}, {}});
+    Query query(connection);
     query.open(MonthlySums(kDeposits, QStringLiteral("D"), perMember) + QStringLiteral(" union all ") +
                    MonthlySums(kShares, QStringLiteral("S"), perMember),
                withMember({start, end}) + withMember({start, end}));
@@ -112,6 +124,15 @@ QVector<MonthFlow> FlowsByMonth(Connection& connection, std::optional<qint64> me
     return flows;
 }
 
+QVector<MonthFlow> FlowsByMonth(Connection& connection, std::optional<qint64> memberId,
+                                const StatsPeriod& period)
+{
+    const QVector<QDate> months = period.months();
+    if (months.isEmpty())
+        return {};
+    return FlowsByMonth(connection, memberId, period, BalanceBefore(connection, memberId, months.first()));
+}
+
 bool AllZero(const QVector<Money>& amounts)
 {
     return std::all_of(amounts.begin(), amounts.end(), [](Money m) { return m.isZero(); });
@@ -122,6 +143,25 @@ void AddInto(ReasonSpending& into, const ReasonSpending& from)
     for (qsizetype i = 0; i < into.perMonth.size(); ++i)
         into.perMonth[i] += from.perMonth[i];
     into.total += from.total;
+}
+
+QHash<qint64, MemberSums> SumsByMember(Connection& connection, const Ledger& ledger, const QDate& from,
+                                       const QDate& to)
+{
+    const QString date = S(ledger.date);
+    QString sql = QStringLiteral("select %1, sum(AMOUNT) as amount, count(*) as rows from %2 where %3<?")
+                      .arg(S(ledger.member), S(ledger.table), date);
+    QVariantList params{to};
+    if (from.isValid()) {
+        sql += QStringLiteral(" and %1>=?").arg(date);
+        params << from;
+    }
+    Query query(connection);
+    query.open(sql + QStringLiteral(" group by ") + S(ledger.member), params);
+    QHash<qint64, MemberSums> sums;
+    for (int row = 0; row < query.recordCount(); ++row)
+        sums.insert(query.intAt(row, 0), {query.moneyAt(row, 1), query.intAt(row, 2)});
+    return sums;
 }
 
 } // namespace
@@ -153,47 +193,61 @@ QVector<MonthFlow> PotByMonth(Connection& connection, const StatsPeriod& period)
     return FlowsByMonth(connection, std::nullopt, period);
 }
 
+Money PotBalanceBefore(Connection& connection, const QDate& day)
+{
+    return BalanceBefore(connection, std::nullopt, day);
+}
+
+QVector<MonthFlow> PotByMonthFrom(Connection& connection, const StatsPeriod& period, Money balanceBefore)
+{
+    return FlowsByMonth(connection, std::nullopt, period, balanceBefore);
+}
+
 QVector<MonthFlow> MemberByMonth(Connection& connection, qint64 memberId, const StatsPeriod& period)
 {
     return FlowsByMonth(connection, memberId, period);
 }
 
-SpendingByReason SpendingPerReason(Connection& connection, const StatsPeriod& period, int largest)
+QVector<ReasonSpending> SharesPerReason(Connection& connection, const StatsPeriod& period)
 {
-    SpendingByReason result;
-    result.months = period.months();
-    if (result.months.isEmpty())
-        return result;
-
+    const QVector<QDate> months = period.months();
+    QVector<ReasonSpending> all;
+    if (months.isEmpty())
+        return all;
     Query query(connection);
     query.open(QStringLiteral("select coalesce(CON_REASON,'') as reason, substr(CON_DATE,1,7) as month, "
                               "sum(AMOUNT) as amount from t_consume where CON_DATE>=? and CON_DATE<? "
                               "group by coalesce(CON_REASON,''), substr(CON_DATE,1,7)"),
-               {result.months.first(), result.months.last().addMonths(1)});
+               {months.first(), months.last().addMonths(1)});
     const int reason = query.fieldIndex(QStringLiteral("reason"));
     const int month = query.fieldIndex(QStringLiteral("month"));
     const int amount = query.fieldIndex(QStringLiteral("amount"));
-    QVector<ReasonSpending> all;
     for (int row = 0; row < query.recordCount(); ++row) {
-        const std::optional<qsizetype> index = MonthIndex(result.months, query.textAt(row, month));
+        const std::optional<qsizetype> index = MonthIndex(months, query.textAt(row, month));
         if (!index)
             continue;
         const QString name = query.textAt(row, reason);
         auto found =
             std::find_if(all.begin(), all.end(), [&](const ReasonSpending& r) { return r.reason == name; });
         if (found == all.end()) {
-            all.append({name, QVector<Money>(result.months.size()), Money()});
+            all.append({name, QVector<Money>(months.size()), Money()});
             found = all.end() - 1;
         }
         const Money sum = query.moneyAt(row, amount);
         found->perMonth[*index] += sum;
         found->total += sum;
     }
+    return all;
+}
 
+SpendingByReason RankReasons(const QVector<QDate>& months, const QVector<ReasonSpending>& all, int largest)
+{
+    SpendingByReason result;
+    result.months = months;
     // A stored reason named like the rest is not ranked: its shares are part of the rest.
     ReasonSpending rest{kOtherReasons, QVector<Money>(result.months.size()), Money()};
     QVector<ReasonSpending> ranked;
-    for (const ReasonSpending& r : std::as_const(all)) {
+    for (const ReasonSpending& r : all) {
         if (r.reason == kOtherReasons)
             AddInto(rest, r);
         else if (!AllZero(r.perMonth))
@@ -211,6 +265,21 @@ SpendingByReason SpendingPerReason(Connection& connection, const StatsPeriod& pe
     if (!AllZero(rest.perMonth))
         result.reasons.append(rest);
     return result;
+}
+
+SpendingByReason SpendingPerReason(Connection& connection, const StatsPeriod& period, int largest)
+{
+    return RankReasons(period.months(), SharesPerReason(connection, period), largest);
+}
+
+QHash<qint64, MemberSums> DepositsByMember(Connection& connection, const QDate& from, const QDate& to)
+{
+    return SumsByMember(connection, kDeposits, from, to);
+}
+
+QHash<qint64, MemberSums> SharesByMember(Connection& connection, const QDate& from, const QDate& to)
+{
+    return SumsByMember(connection, kShares, from, to);
 }
 
 QVector<StatsMember> AllMembersForStats(Connection& connection)

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -35,6 +36,10 @@ struct MonthFlow {
 
 // The whole pot: every deposit and share row, those of deleted members included.
 QVector<MonthFlow> PotByMonth(Connection& connection, const StatsPeriod& period);
+// The pot's balance before a day, and its months when the balance before them is known already, so that
+// a long period can be read a part at a time.
+Money PotBalanceBefore(Connection& connection, const QDate& day);
+QVector<MonthFlow> PotByMonthFrom(Connection& connection, const StatsPeriod& period, Money balanceBefore);
 // One member's deposits, shares and balance.
 QVector<MonthFlow> MemberByMonth(Connection& connection, qint64 memberId, const StatsPeriod& period);
 
@@ -56,6 +61,10 @@ struct SpendingByReason {
 };
 
 SpendingByReason SpendingPerReason(Connection& connection, const StatsPeriod& period, int largest = 10);
+// The two halves of it: every reason's shares per month of the period, in no order, and their ranking.
+QVector<ReasonSpending> SharesPerReason(Connection& connection, const StatsPeriod& period);
+SpendingByReason RankReasons(const QVector<QDate>& months, const QVector<ReasonSpending>& all,
+                             int largest = 10);
 
 // Every member, suspended ones included, in the order they were added.
 struct StatsMember {
@@ -64,3 +73,12 @@ struct StatsMember {
     bool suspended = false;
 };
 QVector<StatsMember> AllMembersForStats(Connection& connection);
+
+// Per member id, the sum and the count of the deposit rows, or of the share rows, dated on `from` (from
+// the first row when it is not valid) or later and before `to`; deleted members' rows included.
+struct MemberSums {
+    Money amount;
+    qint64 rows = 0;
+};
+QHash<qint64, MemberSums> DepositsByMember(Connection& connection, const QDate& from, const QDate& to);
+QHash<qint64, MemberSums> SharesByMember(Connection& connection, const QDate& from, const QDate& to);

@@ -4,6 +4,7 @@
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
+#include "app/controls/PrintDocument.h"
 #include "app/controls/Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
@@ -11,10 +12,12 @@
 #include "export/StatementExport.h"
 #include "export/XlsWriter.h"
 #include "members/Members.h"
+#include "report/MemberStatement.h"
 #include "store/Query.h"
 #include "store/Settings.h"
 #include "app/frame/frmAddPerson.h"
 #include "app/frame/DataModule.h"
+#include "app/pages/StatementPrint.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -85,6 +88,10 @@ void TMemberPage::build()
     bar->addWidget(dpConsume2);
     auto* btnExportExcel = MakeButton(QStringLiteral("btnExportExcel"), QStringLiteral("导出"), panel);
     bar->addWidget(btnExportExcel);
+    auto* btnPrintStatement = MakeButton(QStringLiteral("btnPrintStatement"), QStringLiteral("打印"), panel);
+    auto* btnPdfStatement = MakeButton(QStringLiteral("btnPdfStatement"), QStringLiteral("PDF"), panel);
+    bar->addWidget(btnPrintStatement);
+    bar->addWidget(btnPdfStatement);
     bar->addStretch();
     panelLayout->addLayout(bar);
 
@@ -134,6 +141,8 @@ void TMemberPage::build()
     connect(queryPerson, &Query::afterScroll, this,
             [this] { RunGuarded([this] { queryPersonAfterScroll(); }); });
     ConnectGuarded(btnExportExcel, &QPushButton::clicked, this, [this] { btnExportExcelClick(); });
+    ConnectGuarded(btnPrintStatement, &QPushButton::clicked, this, [this] { btnPrintStatementClick(); });
+    ConnectGuarded(btnPdfStatement, &QPushButton::clicked, this, [this] { btnPdfStatementClick(); });
     ConnectGuarded(dpConsume1, &QDateEdit::dateChanged, this, [this] { dpConsume1Change(); });
     ConnectGuarded(dpConsume2, &QDateEdit::dateChanged, this, [this] { dpConsume2Change(); });
 }
@@ -277,6 +286,37 @@ void TMemberPage::ExportMemberStatement(const QString& title, const QString& bas
     }
     if (done)
         Dialogs::information(QStringLiteral("导出Excel成功"));
+}
+
+std::optional<MemberStatement> TMemberPage::currentStatement() const
+{
+    if (queryPerson->isEmpty())
+        return std::nullopt;
+    return ComputeMemberStatement(DataModule1->connection, queryPerson->fieldInt(QStringLiteral("ID")),
+                                  dpConsume1->date(), dpConsume2->date());
+}
+
+void TMemberPage::btnPrintStatementClick()
+{
+    const std::optional<MemberStatement> statement = currentStatement();
+    if (!statement)
+        return;
+    PreviewDocument(StatementDocument(*statement, Clock::today()), QStringLiteral("正在生成对账单..."), this);
+}
+
+void TMemberPage::btnPdfStatementClick()
+{
+    const std::optional<MemberStatement> statement = currentStatement();
+    if (!statement)
+        return;
+    const std::optional<QString> folder =
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+    if (!folder)
+        return;
+    const QString baseName = MemberStatementBaseName(statement->name, statement->first, statement->last);
+    const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".pdf"));
+    SavePdf(StatementDocument(*statement, Clock::today()), path,
+            MemberStatementTitle(statement->name, statement->first, statement->last));
 }
 
 std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct MemberStatement;
+
 class DBGrid;
 class Query;
 class QColor;
@@ -34,6 +36,10 @@ public:
     // chooses, and tells the user how it went.
     void ExportMemberStatement(const QString& title, const QString& baseName, qint64 memberId,
                                const QDate& first, const QDate& last);
+    // The current member's statement over the panel's range: in the print preview, or as a PDF file in a
+    // folder the user chooses, named like the spreadsheet.
+    void btnPrintStatementClick();
+    void btnPdfStatementClick();
     // The text colour of a row of the member's share grid, by its reversal flag.
     std::optional<QColor> DBGrid4DrawColumnCell(int row) const;
 
@@ -42,6 +48,9 @@ protected:
     void applyDefaultDates(const QDate& today) override;
 
 private:
+    // The current member's statement over the panel's range; none without a current member.
+    std::optional<MemberStatement> currentStatement() const;
+
     QLineEdit* edName = nullptr;
     QLineEdit* edMail = nullptr;
     QPushButton* btnSuspend = nullptr;

@@ -1,18 +1,26 @@
 #include "app/stats/ChartParts.h"
 
+#include "app/controls/Fonts.h"
 #include "common/Text.h"
 #include "query/Statistics.h"
 
+#include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineSeries>
+#include <QStackedBarSeries>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 FigureTable::FigureTable(const QString& name, QWidget* parent) : QTableWidget(parent)
 {
@@ -132,9 +140,11 @@ double RoundStep(double rough)
 {
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     const double fraction = rough / magnitude;
-    return std::max(0.01,
-                    (fraction <= 1 + 1e-9 ? 1 : fraction <= 2 + 1e-9 ? 2 : fraction <= 5 + 1e-9 ? 5 : 10) *
-                        magnitude);
+    return std::max(0.01, (fraction <= 1 + 1e-9   ? 1
+                           : fraction <= 2 + 1e-9 ? 2
+                           : fraction <= 5 + 1e-9 ? 5
+                                                  : 10) *
+                              magnitude);
 }
 
 } // namespace
@@ -207,4 +217,134 @@ void ReplaceChart(QChartView* view, QChart* chart)
     QChart* old = view->chart();
     view->setChart(chart);
     delete old;
+}
+
+namespace {
+
+const QColor kDepositColour(46, 139, 87);
+const QColor kShareColour(230, 126, 34);
+const QColor kBalanceColour(31, 97, 191);
+// Ten reasons side by side in one stack must be told apart at a glance; the rest is grey.
+const QColor kReasonColours[] = {{31, 119, 180},  {255, 127, 14}, {44, 160, 44},   {214, 39, 40},
+                                 {148, 103, 189}, {140, 86, 75},  {227, 119, 194}, {188, 189, 34},
+                                 {23, 190, 207},  {255, 187, 120}};
+const QColor kOtherColour(160, 160, 160);
+
+// Pointing at a bar or a point tells its month, what it is and its amount in the money text.
+void ShowAmountTip(const QVector<QDate>& months, const QString& what, const QVector<Money>& amounts,
+                   int index)
+{
+    if (index < 0 || index >= amounts.size())
+        return;
+    QToolTip::showText(QCursor::pos(),
+                       MonthLabel(months[index]) + u' ' + what + u'：' + FormatMoney(amounts[index]));
+}
+
+QBarSet* MoneyBars(const QString& name, const QVector<Money>& amounts, const QColor& colour,
+                   const QVector<QDate>& months)
+{
+    auto* set = new QBarSet(name);
+    for (Money amount : amounts)
+        set->append(amount.toDouble());
+    set->setColor(colour);
+    set->setBorderColor(colour);
+    QObject::connect(set, &QBarSet::hovered, set, [=](bool entered, int index) {
+        if (entered)
+            ShowAmountTip(months, name, amounts, index);
+        else
+            QToolTip::hideText();
+    });
+    return set;
+}
+
+QLineSeries* BalanceLine(const QVector<Money>& balances, const QVector<QDate>& months)
+{
+    auto* line = new QLineSeries;
+    line->setName(kBalanceTitle);
+    for (int i = 0; i < balances.size(); ++i)
+        line->append(i, balances[i].toDouble());
+    line->setPen(QPen(kBalanceColour, 2.5));
+    line->setPointsVisible(true);
+    QObject::connect(line, &QLineSeries::hovered, line, [=](const QPointF& point, bool entered) {
+        if (entered)
+            ShowAmountTip(months, kBalanceTitle, balances, static_cast<int>(std::lround(point.x())));
+        else
+            QToolTip::hideText();
+    });
+    return line;
+}
+
+} // namespace
+
+QChart* NewChart(const QString& title)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setTitleFont(SongFont(16, true));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    return chart;
+}
+
+QChart* FlowsChart(const QString& title, const QVector<MonthFlow>& flows)
+{
+    QVector<QDate> months;
+    QVector<Money> deposits, shares, balances;
+    for (const MonthFlow& flow : flows) {
+        months << flow.month;
+        deposits << flow.deposits;
+        shares << flow.shares;
+        balances << flow.balance;
+    }
+
+    QChart* chart = NewChart(title);
+    auto* bars = new QBarSeries;
+    bars->append(MoneyBars(kDepositsTitle, deposits, kDepositColour, months));
+    bars->append(MoneyBars(kSharesTitle, shares, kShareColour, months));
+    QLineSeries* line = BalanceLine(balances, months);
+    chart->addSeries(bars);
+    chart->addSeries(line);
+    QCategoryAxis* monthAxis = MonthAxis(months);
+    chart->addAxis(monthAxis, Qt::AlignBottom);
+    bars->attachAxis(monthAxis);
+    line->attachAxis(monthAxis);
+    const auto [flowScale, balanceScale] = AlignedScales(deposits + shares, balances);
+    QCategoryAxis* flowAxis = MoneyAxis(flowScale);
+    flowAxis->setTitleText(kDepositsTitle + u'/' + kSharesTitle);
+    chart->addAxis(flowAxis, Qt::AlignLeft);
+    bars->attachAxis(flowAxis);
+    QCategoryAxis* balanceAxis = MoneyAxis(balanceScale);
+    balanceAxis->setTitleText(kBalanceTitle);
+    balanceAxis->setTitleBrush(kBalanceColour);
+    balanceAxis->setLabelsColor(kBalanceColour);
+    balanceAxis->setGridLineVisible(false);
+    chart->addAxis(balanceAxis, Qt::AlignRight);
+    line->attachAxis(balanceAxis);
+    return chart;
+}
+
+QChart* ReasonsChart(const SpendingByReason& spending)
+{
+    const QVector<QDate>& months = spending.months;
+    QChart* chart = NewChart(QStringLiteral("每月各事由消费"));
+    auto* stacks = new QStackedBarSeries;
+    // Stacks grow up from zero and down from zero apart, so the axis spans both.
+    QVector<Money> above(months.size()), below(months.size());
+    for (qsizetype r = 0; r < spending.reasons.size(); ++r) {
+        const ReasonSpending& reason = spending.reasons[r];
+        const QColor colour =
+            reason.reason == kOtherReasons ? kOtherColour : kReasonColours[r % std::size(kReasonColours)];
+        stacks->append(MoneyBars(reason.reason, reason.perMonth, colour, months));
+        for (qsizetype m = 0; m < months.size(); ++m)
+            (reason.perMonth[m] < Money() ? below[m] : above[m]) += reason.perMonth[m];
+    }
+    chart->addSeries(stacks);
+    QCategoryAxis* monthAxis = MonthAxis(months);
+    chart->addAxis(monthAxis, Qt::AlignBottom);
+    stacks->attachAxis(monthAxis);
+    QCategoryAxis* amountAxis = MoneyAxis(ScaleFor(above + below));
+    amountAxis->setTitleText(kSharesTitle);
+    chart->addAxis(amountAxis, Qt::AlignLeft);
+    stacks->attachAxis(amountAxis);
+    return chart;
 }

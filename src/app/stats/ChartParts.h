@@ -3,6 +3,7 @@
 #include "common/Money.h"
 
 #include <QDate>
+#include <QString>
 #include <QStringList>
 #include <QTableWidget>
 #include <QVector>
@@ -12,6 +13,13 @@
 class QCategoryAxis;
 class QChart;
 class QChartView;
+struct MonthFlow;
+struct SpendingByReason;
+
+// The titles of the month figures, in the charts' legends and over the tables' columns.
+inline const QString kDepositsTitle = QStringLiteral("缴费");
+inline const QString kSharesTitle = QStringLiteral("消费");
+inline const QString kBalanceTitle = QStringLiteral("月末余额");
 
 // A read-only table of figures whose selected cells Ctrl+C copies as tab-separated text, one line per
 // row, so that they paste into a spreadsheet as they stand.
@@ -54,3 +62,11 @@ QCategoryAxis* MoneyAxis(const MoneyScale& scale);
 
 // Shows a new chart in the view; the one it showed before is deleted.
 void ReplaceChart(QChartView* view, QChart* chart);
+
+// A titled chart with its legend below.
+QChart* NewChart(const QString& title);
+// Deposits and shares of a run of months as bars on the left axis, the balance at each month's end as a
+// line on the right axis, which carries the line's colour.
+QChart* FlowsChart(const QString& title, const QVector<MonthFlow>& flows);
+// Each month's shares stacked by reason, the rest in grey.
+QChart* ReasonsChart(const SpendingByReason& spending);

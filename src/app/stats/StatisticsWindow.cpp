@@ -1,54 +1,39 @@
 #include "app/stats/StatisticsWindow.h"
 
-#include "app/stats/ChartParts.h"
+#include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
+#include "app/controls/PrintDocument.h"
 #include "app/controls/Widgets.h"
+#include "app/frame/DataModule.h"
+#include "app/stats/ChartParts.h"
+#include "app/stats/ReportPrint.h"
 #include "common/Clock.h"
 #include "common/Text.h"
+#include "export/ExportFile.h"
 #include "query/Statistics.h"
-#include "app/frame/DataModule.h"
+#include "report/PotReport.h"
 
 #include <QApplication>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QCursor>
 #include <QDateEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStackedBarSeries>
 #include <QTabWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
-
-#include <cmath>
-#include <iterator>
 
 namespace {
 
 QPointer<StatisticsWindow> s_open;
 
-const QColor kDepositColour(46, 139, 87);
-const QColor kShareColour(230, 126, 34);
-const QColor kBalanceColour(31, 97, 191);
-// Ten reasons side by side in one stack must be told apart at a glance; the rest is grey.
-const QColor kReasonColours[] = {{31, 119, 180},  {255, 127, 14}, {44, 160, 44},   {214, 39, 40},
-                                 {148, 103, 189}, {140, 86, 75},  {227, 119, 194}, {188, 189, 34},
-                                 {23, 190, 207},  {255, 187, 120}};
-const QColor kOtherColour(160, 160, 160);
-
-const QString kDeposits = QStringLiteral("缴费");
-const QString kShares = QStringLiteral("消费");
-const QString kBalance = QStringLiteral("月末余额");
 const QString kTotal = QStringLiteral("合计");
 
 QDateEdit* MakeMonthPicker(const QString& name, const QDate& month, QWidget* parent)
@@ -82,16 +67,6 @@ QWidget* ChartOverTable(QChartView* chart, FigureTable* table, QWidget* parent)
     return splitter;
 }
 
-QChart* NewChart(const QString& title)
-{
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->setTitleFont(SongFont(16, true));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    return chart;
-}
-
 QStringList MonthTitles(const QVector<QDate>& months)
 {
     QStringList titles;
@@ -100,96 +75,22 @@ QStringList MonthTitles(const QVector<QDate>& months)
     return titles;
 }
 
-// Pointing at a bar or a point tells its month, what it is and its amount in the money text.
-void ShowAmountTip(const QVector<QDate>& months, const QString& what, const QVector<Money>& amounts,
-                   int index)
-{
-    if (index < 0 || index >= amounts.size())
-        return;
-    QToolTip::showText(QCursor::pos(),
-                       MonthLabel(months[index]) + u' ' + what + u'：' + FormatMoney(amounts[index]));
-}
-
-QBarSet* MoneyBars(const QString& name, const QVector<Money>& amounts, const QColor& colour,
-                   const QVector<QDate>& months)
-{
-    auto* set = new QBarSet(name);
-    for (Money amount : amounts)
-        set->append(amount.toDouble());
-    set->setColor(colour);
-    set->setBorderColor(colour);
-    QObject::connect(set, &QBarSet::hovered, set, [=](bool entered, int index) {
-        if (entered)
-            ShowAmountTip(months, name, amounts, index);
-        else
-            QToolTip::hideText();
-    });
-    return set;
-}
-
-QLineSeries* BalanceLine(const QVector<Money>& balances, const QVector<QDate>& months)
-{
-    auto* line = new QLineSeries;
-    line->setName(kBalance);
-    for (int i = 0; i < balances.size(); ++i)
-        line->append(i, balances[i].toDouble());
-    line->setPen(QPen(kBalanceColour, 2.5));
-    line->setPointsVisible(true);
-    QObject::connect(line, &QLineSeries::hovered, line, [=](const QPointF& point, bool entered) {
-        if (entered)
-            ShowAmountTip(months, kBalance, balances, static_cast<int>(std::lround(point.x())));
-        else
-            QToolTip::hideText();
-    });
-    return line;
-}
-
-// Deposits and shares as bars on the left axis, the balance at each month's end as a line on the right
-// axis, which carries the line's colour; the table below gives the same figures and the period's sums.
+// The figures of a run of months in the table below their chart, with the period's sums.
 void ShowFlows(QChartView* view, FigureTable* table, const QString& title, const QVector<MonthFlow>& flows)
 {
+    ReplaceChart(view, FlowsChart(title, flows));
     QVector<QDate> months;
-    QVector<Money> deposits, shares, balances;
     Money depositSum, shareSum;
     for (const MonthFlow& flow : flows) {
         months << flow.month;
-        deposits << flow.deposits;
-        shares << flow.shares;
-        balances << flow.balance;
         depositSum += flow.deposits;
         shareSum += flow.shares;
     }
-
-    QChart* chart = NewChart(title);
-    auto* bars = new QBarSeries;
-    bars->append(MoneyBars(kDeposits, deposits, kDepositColour, months));
-    bars->append(MoneyBars(kShares, shares, kShareColour, months));
-    QLineSeries* line = BalanceLine(balances, months);
-    chart->addSeries(bars);
-    chart->addSeries(line);
-    QCategoryAxis* monthAxis = MonthAxis(months);
-    chart->addAxis(monthAxis, Qt::AlignBottom);
-    bars->attachAxis(monthAxis);
-    line->attachAxis(monthAxis);
-    const auto [flowScale, balanceScale] = AlignedScales(deposits + shares, balances);
-    QCategoryAxis* flowAxis = MoneyAxis(flowScale);
-    flowAxis->setTitleText(kDeposits + u'/' + kShares);
-    chart->addAxis(flowAxis, Qt::AlignLeft);
-    bars->attachAxis(flowAxis);
-    QCategoryAxis* balanceAxis = MoneyAxis(balanceScale);
-    balanceAxis->setTitleText(kBalance);
-    balanceAxis->setTitleBrush(kBalanceColour);
-    balanceAxis->setLabelsColor(kBalanceColour);
-    balanceAxis->setGridLineVisible(false);
-    chart->addAxis(balanceAxis, Qt::AlignRight);
-    line->attachAxis(balanceAxis);
-    ReplaceChart(view, chart);
-
-    table->reset({kDeposits, kShares, kBalance}, MonthTitles(months) << kTotal);
+    table->reset({kDepositsTitle, kSharesTitle, kBalanceTitle}, MonthTitles(months) << kTotal);
     for (int row = 0; row < flows.size(); ++row) {
-        table->setMoney(row, 1, deposits[row]);
-        table->setMoney(row, 2, shares[row]);
-        table->setMoney(row, 3, balances[row]);
+        table->setMoney(row, 1, flows[row].deposits);
+        table->setMoney(row, 2, flows[row].shares);
+        table->setMoney(row, 3, flows[row].balance);
     }
     table->setMoney(static_cast<int>(flows.size()), 1, depositSum);
     table->setMoney(static_cast<int>(flows.size()), 2, shareSum);
@@ -232,6 +133,10 @@ StatisticsWindow::StatisticsWindow(Connection& connection, QWidget* parent)
     periodRow->addWidget(MakeLabel(QStringLiteral("至"), this));
     periodRow->addWidget(dtpStatsTo);
     periodRow->addStretch();
+    auto* btnPrintReport = MakeButton(QStringLiteral("btnPrintReport"), QStringLiteral("打印报告"), this);
+    auto* btnPdfReport = MakeButton(QStringLiteral("btnPdfReport"), QStringLiteral("PDF"), this);
+    periodRow->addWidget(btnPrintReport);
+    periodRow->addWidget(btnPdfReport);
     layout->addLayout(periodRow);
 
     tabStats = new QTabWidget(this);
@@ -262,6 +167,8 @@ StatisticsWindow::StatisticsWindow(Connection& connection, QWidget* parent)
     ConnectGuarded(dtpStatsFrom, &QDateEdit::dateChanged, this, [this] { periodChanged(dtpStatsFrom); });
     ConnectGuarded(dtpStatsTo, &QDateEdit::dateChanged, this, [this] { periodChanged(dtpStatsTo); });
     ConnectGuarded(tabStats, &QTabWidget::currentChanged, this, [this] { refreshCurrentTab(); });
+    ConnectGuarded(btnPrintReport, &QPushButton::clicked, this, [this] { btnPrintReportClick(); });
+    ConnectGuarded(btnPdfReport, &QPushButton::clicked, this, [this] { btnPdfReportClick(); });
     ConnectGuarded(cbStatsMember, &QComboBox::currentIndexChanged, this, [this] { invalidate(MemberTab); });
 }
 
@@ -320,29 +227,10 @@ void StatisticsWindow::fillReasons()
         SpendingPerReason(m_connection, {dtpStatsFrom->date(), dtpStatsTo->date()});
     const QVector<QDate>& months = spending.months;
 
-    QChart* chart = NewChart(QStringLiteral("每月各事由消费"));
-    auto* stacks = new QStackedBarSeries;
+    ReplaceChart(chartReason, ReasonsChart(spending));
     QStringList headers;
-    // Stacks grow up from zero and down from zero apart, so the axis spans both.
-    QVector<Money> above(months.size()), below(months.size());
-    for (qsizetype r = 0; r < spending.reasons.size(); ++r) {
-        const ReasonSpending& reason = spending.reasons[r];
-        const QColor colour =
-            reason.reason == kOtherReasons ? kOtherColour : kReasonColours[r % std::size(kReasonColours)];
-        stacks->append(MoneyBars(reason.reason, reason.perMonth, colour, months));
+    for (const ReasonSpending& reason : spending.reasons)
         headers << reason.reason;
-        for (qsizetype m = 0; m < months.size(); ++m)
-            (reason.perMonth[m] < Money() ? below[m] : above[m]) += reason.perMonth[m];
-    }
-    chart->addSeries(stacks);
-    QCategoryAxis* monthAxis = MonthAxis(months);
-    chart->addAxis(monthAxis, Qt::AlignBottom);
-    stacks->attachAxis(monthAxis);
-    QCategoryAxis* amountAxis = MoneyAxis(ScaleFor(above + below));
-    amountAxis->setTitleText(kShares);
-    chart->addAxis(amountAxis, Qt::AlignLeft);
-    stacks->attachAxis(amountAxis);
-    ReplaceChart(chartReason, chart);
 
     gridReason->reset(headers << kTotal, MonthTitles(months) << kTotal);
     const int totalColumn = static_cast<int>(headers.size());
@@ -374,11 +262,47 @@ void StatisticsWindow::fillMember()
     }
     if (cbStatsMember->currentIndex() < 0) {
         ReplaceChart(chartMember, NewChart(QStringLiteral("没有人员")));
-        gridMember->reset({kDeposits, kShares, kBalance}, {});
+        gridMember->reset({kDepositsTitle, kSharesTitle, kBalanceTitle}, {});
         return;
     }
     const qint64 id = cbStatsMember->currentData().toLongLong();
     ShowFlows(chartMember, gridMember,
               cbStatsMember->currentText() + QStringLiteral(" 每月缴费、消费与月末余额"),
               MemberByMonth(m_connection, id, {dtpStatsFrom->date(), dtpStatsTo->date()}));
+}
+
+std::optional<PotReport> StatisticsWindow::computeReport()
+{
+    const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在计算报告..."), 0);
+    PotReportRun run =
+        ComputePotReport(m_connection, {dtpStatsFrom->date(), dtpStatsTo->date()}, [&](int done, int total) {
+            progress->setMaximum(total);
+            progress->setValue(done);
+            return !progress->wasCanceled();
+        });
+    if (!run.complete)
+        return std::nullopt;
+    return std::move(run.report);
+}
+
+void StatisticsWindow::btnPrintReportClick()
+{
+    const std::optional<PotReport> report = computeReport();
+    if (!report)
+        return;
+    PreviewDocument(ReportDocument(*report, Clock::today()), QStringLiteral("正在生成报告..."), this);
+}
+
+void StatisticsWindow::btnPdfReportClick()
+{
+    const std::optional<QString> folder =
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+    if (!folder)
+        return;
+    const std::optional<PotReport> report = computeReport();
+    if (!report)
+        return;
+    const QString baseName = PotReportBaseName(report->period);
+    const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".pdf"));
+    SavePdf(ReportDocument(*report, Clock::today()), path, baseName);
 }

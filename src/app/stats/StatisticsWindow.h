@@ -2,12 +2,15 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class Connection;
 class FigureTable;
 class QChartView;
 class QComboBox;
 class QDateEdit;
 class QTabWidget;
+struct PotReport;
 
 // The statistics window "统计": where the pot's money went, month by month, for a period of whole
 // months. Three tabs, each a chart over a table of the same figures: the pot (deposits, shares and the
@@ -23,6 +26,10 @@ public:
 
     // Recomputes the shown tab when its figures are out of date.
     void refreshCurrentTab();
+    // The pot's report of the window's period: in the print preview, or as a PDF file in a folder the
+    // user chooses.
+    void btnPrintReportClick();
+    void btnPdfReportClick();
 
 private:
     enum Tab { PotTab, ReasonTab, MemberTab, TabCount };
@@ -32,6 +39,8 @@ private:
     void fillPot();
     void fillReasons();
     void fillMember();
+    // The report's figures under a progress dialog; none when cancelled.
+    std::optional<PotReport> computeReport();
 
     Connection& m_connection;
     bool m_stale[TabCount] = {true, true, true};
