@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QString kCaption = QStringLiteral("选择存储目录:");
 
 // A whole line holding the fields of one printed row, in their order along the line, each a word of its

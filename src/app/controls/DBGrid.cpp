@@ -66,7 +66,11 @@ protected:
 
 std::optional<QColor> ReversalRowColour(const Query& query, int row, const QString& flagField)
 {
-    const QString flag = query.textAt(row, query.fieldIndex(flagField));
+    return ReversalFlagColour(query.textAt(row, query.fieldIndex(flagField)));
+}
+
+std::optional<QColor> ReversalFlagColour(const QString& flag)
+{
     if (flag == u"1")
         return QColor(255, 0, 0);
     if (flag == u"2")
