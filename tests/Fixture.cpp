@@ -3,11 +3,20 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 
+#include <QDir>
+
 void DbTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     CreateDatabase(dbPath(), kTestDbPassword, kTestAdminPassword);
     m_connection = std::make_unique<Connection>(dbPath(), kTestDbPassword);
+}
+
+QString DbTest::makeFolder(const char* name)
+{
+    const QString folder = QString::fromLatin1(name);
+    EXPECT_TRUE(QDir(m_dir.path()).mkdir(folder)) << name;
+    return m_dir.filePath(folder);
 }
 
 qint64 DbTest::exec(const QString& sql, const QVariantList& params)

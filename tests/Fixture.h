@@ -31,6 +31,8 @@ protected:
     void SetUp() override;
 
     QString dbPath() const { return m_dir.filePath(QStringLiteral("PotkitDB.mdb")); }
+    // Makes a folder of that name in the test's temporary directory; returns its path.
+    QString makeFolder(const char* name);
     Connection& db() { return *m_connection; }
 
     // Runs one statement with positional parameters; returns the id of an inserted row.

@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
-        outDir = m_dir.filePath(QStringLiteral("out"));
+        outDir = makeFolder("out");
     }
     void open()
     {

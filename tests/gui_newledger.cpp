@@ -29,8 +29,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("data")));
-        folder = m_dir.filePath(QStringLiteral("data"));
+        folder = makeFolder("data");
         ledger = folder + QStringLiteral("/PotkitDB.mdb");
         startOn(ledger);
     }

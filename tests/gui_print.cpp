@@ -71,8 +71,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
-        outDir = m_dir.filePath(QStringLiteral("out"));
+        outDir = makeFolder("out");
     }
     void open(const QDate& first, const QDate& last)
     {
@@ -246,8 +245,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
-        outDir = m_dir.filePath(QStringLiteral("out"));
+        outDir = makeFolder("out");
         const qint64 a = addMember(QStringLiteral("甲"));
         const qint64 b = addMember(QStringLiteral("乙"));
         const qint64 c = addMember(QStringLiteral("丙"), Money(), {}, QStringLiteral("2026-05-01 00:00:00"));
