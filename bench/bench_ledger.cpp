@@ -23,6 +23,7 @@
 #include "store/Settings.h"
 #include "transactions/Consume.h"
 #include "transactions/Deposit.h"
+#include "transactions/LedgerLimits.h"
 #include "transactions/Reversal.h"
 
 #include <QAbstractTableModel>
@@ -483,11 +484,26 @@ BENCHMARK_CAPTURE(Combined, deposits_history, CombinedFilters::Deposits, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A copy of the ledger for a reference that writes: its commits on the program's own file would be another
+// program's writes, after which the program's next booking reads the ledger's sums in full again.
+QString LedgerCopy()
+{
+    static const QString path = [] {
+        const QString copy = TheLedger().dir.filePath(QStringLiteral("copy.mdb"));
+        QFile::copy(TheLedger().path, copy);
+        return copy;
+    }();
+    return path;
+}
+
 // An expense of twenty participants with the payer's credit, then its reversal, each its own transaction.
 void BookAndReverse(benchmark::State& state)
 {
     const Ledger& ledger = TheLedger();
     OpenConnection db;
+    // As the main window leaves the connection soon after the login: with the ledger's sums read ahead.
+    for (LedgerSumsReader reader(db); reader.step();) {
+    }
     QVector<ExpenseMember> participants;
     for (const MemberItem& m : ActiveMembers(db).mid(0, 20))
         participants.append({m.id, m.name});
@@ -502,7 +518,7 @@ void BookAndReverse(benchmark::State& state)
     const std::pair<std::string, std::string> lists{ids.join(u',').toStdString(),
                                                     names.join(u',').toStdString()};
     qint64 reference = 0;
-    RawEngine raw;
+    RawEngine raw(OpenKeyed(LedgerCopy(), ledger.password, false));
     Compare(
         state,
         [&] {

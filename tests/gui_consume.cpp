@@ -393,23 +393,23 @@ TEST_F(ConsumePageTest, AFailedEntryRollsBackEverythingAndKeepsTheInputs)
     }
 }
 
-TEST_F(ConsumePageTest, AnErrorAfterTheCommitIsNotReportedAsAFailedSave)
+TEST_F(ConsumePageTest, AnEntryOnBalancesPastTheLimitIsRefusedWithTheLimitNamed)
 {
     const qint64 a = addMember(QStringLiteral("张三"), Yuan("10"));
     open();
-    // From here the summary fails, after the entry is committed.
+    // Another program wrote balances whose sum is past the limit.
     breakTheSummary();
     tick(list, {0});
     enter(QStringLiteral("5"), QStringLiteral("聚餐"));
     answerDetail(true);
-    // The summary's error is shown where it happened, in the frame; the entry itself is stored.
-    dialogs.expect(BoxKind::Exception, QStringLiteral("integer overflow"));
-    dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
+    dialogs.expect(BoxKind::Error,
+                   QStringLiteral("保存失败,错误信息:记账后成员余额的合计将超出金额范围, 本次记账没有保存 "
+                                  "(金额与合计的绝对值都须小于￥900,000,000,000,000.00)"));
     click("btnConsume");
     dialogs.verifyDone();
-    EXPECT_EQ(stored(), "1 1 0");
-    EXPECT_EQ(balanceOf(a), Yuan("5"));
-    expectInputsKept("", "", "", "0");
+    EXPECT_EQ(stored(), "0 0 0");
+    EXPECT_EQ(balanceOf(a), Yuan("10"));
+    expectInputsKept("5", "聚餐", "", "1");
 }
 
 TEST_F(ConsumePageTest, QueryListsByNameAndDayAndShowsTheButtonOnOrdinaryRows)

@@ -2,6 +2,7 @@
 
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
+#include "app/controls/Guard.h"
 #include "app/pages/DepositPage.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmMain.h"
@@ -434,27 +435,68 @@ TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
     expectInputsKept("10", "会费", "111");
 }
 
-TEST_F(DepositPageTest, AnErrorAfterTheCommitIsNotReportedAsAFailedSave)
+TEST_F(DepositPageTest, AnAmountOrATotalPastTheLimitIsRefusedWithTheLimitNamed)
 {
     const qint64 a = addMember(QStringLiteral("张三"), Yuan("10"));
+    addMember(QStringLiteral("李四"), Yuan("20"));
     open();
-    // Two balances whose sum the engine cannot add: the summary fails after the entry is committed.
-    const Money half = Money::fromRaw(std::numeric_limits<std::int64_t>::max() / 2 + 1);
-    exec(QStringLiteral("insert into t_person (P_NAME, BALANCE) values ('甲', ?), ('乙', ?)"),
-         {MoneyParam(half), MoneyParam(half)});
-    showPage(main, 0);
-    showPage(main, 1);
-    tick({0});
-    enter(QStringLiteral("5"));
-    answerDetail(true);
-    // The summary's error is shown where it happened, in the frame; the entry itself is stored.
-    dialogs.expect(BoxKind::Exception, QStringLiteral("integer overflow"));
-    dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
-    save();
+    const QString limit = QStringLiteral("(金额与合计的绝对值都须小于￥900,000,000,000,000.00)");
+    const struct {
+        const char* label;
+        bool breakSummary; // another program wrote balances whose sum is past the limit
+        const char* amount;
+        std::initializer_list<int> ticked;
+        const char* ticks;
+        bool confirmed; // the refusal comes after the confirmation
+        BoxKind kind;
+        QString text;
+    } cases[] = {
+        {"an amount typed past the limit",
+         false,
+         "900000000000000",
+         {0},
+         "10",
+         false,
+         BoxKind::Exception,
+         QStringLiteral("金额 900000000000000 超出范围 ") + limit},
+        {"the same amount for two members",
+         false,
+         "899999999999999",
+         {0, 1},
+         "11",
+         false,
+         BoxKind::Exception,
+         QStringLiteral("缴费总金额超出范围 ") + limit},
+        {"balances already past the limit",
+         true,
+         "5",
+         {0},
+         "10",
+         true,
+         BoxKind::Error,
+         QStringLiteral("保存失败,错误信息:记账后成员余额的合计将超出金额范围, 本次记账没有保存 ") + limit},
+    };
+    for (const auto& c : cases) {
+        if (c.breakSummary)
+            breakTheSummary();
+        tick(c.ticked);
+        enter(QString::fromLatin1(c.amount));
+        if (c.confirmed)
+            answerDetail(true);
+        dialogs.expect(c.kind, c.text);
+        save();
+        dialogs.verifyDone();
+        EXPECT_EQ(rowCount("t_deposit"), 0) << c.label;
+        EXPECT_EQ(balanceOf(a), Yuan("10")) << c.label;
+        expectInputsKept(c.amount, "", c.ticks);
+        list->setAllChecked(false);
+    }
+    // The summary bar says so rather than keep its amounts.
+    dialogs.expect(BoxKind::Exception, QStringLiteral("合计超出了金额范围, 无法算出 ") + limit);
+    RunGuarded([this] { main->RefreshSummary(); });
     dialogs.verifyDone();
-    EXPECT_EQ(rowCount("t_deposit"), 1);
-    EXPECT_EQ(balanceOf(a), Yuan("15"));
-    expectInputsKept("", "", "000");
+    for (const char* label : {"Label_Balance", "Label_Advanced", "Label_QianFei"})
+        EXPECT_EQ(S(child<QLabel>(main, QString::fromLatin1(label))->text()), "超出范围") << label;
 }
 
 TEST_F(DepositPageTest, QueryByNameAndWholeDaysIntoTheGrid)

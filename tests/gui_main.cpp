@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "app/controls/CheckList.h"
+#include "app/frame/DataModule.h"
 #include "app/frame/frmAddPerson.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmMain.h"
@@ -21,6 +22,7 @@
 #include <QMap>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -132,6 +134,20 @@ TEST_F(MainWindowTest, SummaryBar)
         delete main;
     }
     main = nullptr;
+}
+
+TEST_F(MainWindowTest, TheLedgerSumsAreReadAheadInIdleTimeOnceTheWindowShows)
+{
+    const qint64 a = addMember(QStringLiteral("张三"));
+    addDeposit(a, QStringLiteral("张三"), Yuan("12.5"), QStringLiteral("2026-01-02 10:00:00"));
+    addDeposit(a, QStringLiteral("张三"), Yuan("-2.5"), QStringLiteral("2026-01-03 10:00:00"),
+               QStringLiteral("更正"));
+    main = login();
+    ASSERT_NE(main, nullptr);
+    Connection& connection = DataModule1->connection;
+    QTRY_VERIFY(connection.keptSums().has_value());
+    EXPECT_EQ(connection.keptSums()->depositsIn, Yuan("12.5").raw());
+    EXPECT_EQ(connection.keptSums()->depositsOut, Yuan("2.5").raw());
 }
 
 TEST_F(MainWindowTest, PickListsHoldActiveMembersWithTheirIds)

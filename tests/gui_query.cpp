@@ -313,7 +313,7 @@ TEST_F(LedgerQueryTest, EnteringThePageReloadsListsAndDatesAndEmptiesTheGrid)
     EXPECT_EQ(S(get<QLineEdit>("edQMemo")->text() + u'|' + get<QLineEdit>("edAmount1")->text()), "晚|1");
 }
 
-TEST_F(LedgerQueryTest, FailuresKeepThePreviousTotal)
+TEST_F(LedgerQueryTest, FailuresKeepThePreviousTotalAndAnOverflowSaysSo)
 {
     open();
     query();
@@ -336,12 +336,15 @@ TEST_F(LedgerQueryTest, FailuresKeepThePreviousTotal)
     EXPECT_EQ(S(total()), "￥2,469.00");
     exec(QStringLiteral("alter table t_deposit_gone rename to t_deposit"));
 
-    // The rows open but their sum runs past the engine's whole numbers: the rows stay, the total too.
+    // The rows open but their sum runs past the engine's whole numbers: the rows stay, and the total
+    // says so instead of keeping the previous one.
     exec(QStringLiteral("update t_deposit set AMOUNT=9000000000000000000"));
-    dialogs.expect(BoxKind::Exception, QStringLiteral("integer overflow"));
+    dialogs.expect(BoxKind::Exception,
+                   QStringLiteral("合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于￥900,000,000,000,"
+                                  "000.00)"));
     query();
     EXPECT_EQ(grid->model()->rowCount(), 2);
-    EXPECT_EQ(S(total()), "￥2,469.00");
+    EXPECT_EQ(S(total()), "超出范围");
 }
 
 TEST_F(QueryPageTest, StatsButtonOpensTheStatisticsWindow)

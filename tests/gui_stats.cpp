@@ -192,6 +192,25 @@ TEST_F(StatsWindowTest, ChartsHoldTheFiguresOfTheirTables)
     EXPECT_EQ(S(memberChart->chart()->title()), "乙 每月缴费、消费与月末余额");
 }
 
+TEST_F(StatsWindowTest, AFigurePastTheMoneyRangeSaysSoInsteadOfThePreviousOnes)
+{
+    StatisticsWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    auto* chart = child<QChartView>(window, QStringLiteral("chartPot"));
+    ASSERT_GT(table(window, "gridPot")->rowCount(), 0);
+    // Another program wrote two deposits whose sum no 64-bit count of ten-thousandths holds.
+    addDeposit(a, QStringLiteral("甲"), Yuan("800000000000000"), QStringLiteral("2026-03-01 10:00:00"));
+    addDeposit(b, QStringLiteral("乙"), Yuan("800000000000000"), QStringLiteral("2026-03-02 10:00:00"));
+    dialogs.expect(BoxKind::Exception,
+                   QStringLiteral("合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于"
+                                  "￥900,000,000,000,000.00)"));
+    auto* from = child<QDateEdit>(window, QStringLiteral("dtpStatsFrom"));
+    from->setDate(from->date().addMonths(1));
+    dialogs.verifyDone();
+    EXPECT_EQ(S(chart->chart()->title()), "超出范围");
+    EXPECT_EQ(table(window, "gridPot")->rowCount(), 0);
+}
+
 TEST_F(StatsWindowTest, PeriodEndsFollowEachOther)
 {
     StatisticsWindow* window = open();

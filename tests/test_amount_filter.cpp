@@ -79,4 +79,33 @@ TEST(AmountFilter, TextBecomesExactMoneyOrTheConversionError)
     }
 }
 
+TEST(AmountFilter, ANumberOutsideTheMoneyLimitSaysSoAndNamesTheLimit)
+{
+    // Amounts stay strictly inside 900 million million, so no total of them wraps or leaves the range.
+    const struct {
+        const char* text;
+        std::int64_t raw; // 0: refused
+    } cases[] = {
+        {"899999999999999.9999", Money::kLimitRaw - 1},
+        {"-899999999999999.9999", -(Money::kLimitRaw - 1)},
+        {"899999999999999.99995", 0}, // the rounding carries to the limit
+        {"900000000000000", 0},
+        {"-900000000000000", 0},
+        {"1e20", 0},
+        {"1e400", 0}, // past a double, too
+        {"99999999999999999999999", 0},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        try {
+            EXPECT_EQ(AmountFromText(text).raw(), c.raw) << c.text;
+        } catch (const MoneyRangeError& e) {
+            EXPECT_EQ(c.raw, 0) << c.text;
+            EXPECT_EQ(std::string(e.what()),
+                      "金额 " + std::string(c.text) +
+                          " 超出范围 (金额与合计的绝对值都须小于￥900,000,000,000,000.00)");
+        }
+    }
+}
+
 } // namespace

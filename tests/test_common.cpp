@@ -69,11 +69,11 @@ TEST(Money, ArithmeticPastTheRangeThrowsInsteadOfWrapping)
 {
     const Money top = Money::fromRaw(std::numeric_limits<std::int64_t>::max());
     const Money bottom = Money::fromRaw(std::numeric_limits<std::int64_t>::min());
-    EXPECT_THROW(top + Money::fromRaw(1), std::overflow_error);
-    EXPECT_THROW(bottom - Money::fromRaw(1), std::overflow_error);
-    EXPECT_THROW(top * 2, std::overflow_error);
+    EXPECT_THROW(top + Money::fromRaw(1), MoneyRangeError);
+    EXPECT_THROW(bottom - Money::fromRaw(1), MoneyRangeError);
+    EXPECT_THROW(top * 2, MoneyRangeError);
     Money sum = top;
-    EXPECT_THROW(sum += Money::fromRaw(1), std::overflow_error);
+    EXPECT_THROW(sum += Money::fromRaw(1), MoneyRangeError);
     EXPECT_EQ(sum, top) << "a failed sum leaves the amount as it was";
     EXPECT_EQ((top - Money::fromRaw(1)) + Money::fromRaw(1), top);
 }

@@ -33,8 +33,9 @@ TEST(ConsumeShareTest, RoundsTheExtendedShareToTheCentWithHalvesToEven)
 
 TEST(ConsumeShareTest, RefusesWhatIsNoAmountAndAnExpenseWithoutParticipants)
 {
-    for (const char* text : {"", "abc", "1,5", "0x10", "inf", "nan", "1e20"})
+    for (const char* text : {"", "abc", "1,5", "0x10", "inf", "nan"})
         EXPECT_THROW(ConsumeShare(QString::fromLatin1(text), 2), std::invalid_argument) << "'" << text << "'";
+    EXPECT_THROW(ConsumeShare(QStringLiteral("1e20"), 2), MoneyRangeError);
     EXPECT_THROW(ConsumeShare(QStringLiteral("10"), 0), std::invalid_argument);
 }
 
@@ -181,7 +182,10 @@ TEST_F(ConsumeTest, AFailedEntryStoresNothingAndLeavesTheCounter)
          {a, rich, b, rich, rich, rich, rich},
          std::nullopt,
          "CHECK constraint failed: PERSON_LIST_NAME is at most 255 characters"},
-        {"a credit past the money range, after the shares", {a, b}, rich, "Amount out of range"},
+        {"a credit past the money range, after the shares",
+         {a, b},
+         rich,
+         "合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于￥900,000,000,000,000.00)"},
     };
     for (const auto& c : cases) {
         try {
@@ -200,6 +204,8 @@ TEST_F(ConsumeTest, AFailedEntryStoresNothingAndLeavesTheCounter)
         EXPECT_FALSE(db().inTransaction());
     }
 
+    // A balance past the limit refuses every booking.
+    exec(QStringLiteral("update t_person set BALANCE=0 where ID=?"), {rich.id});
     exec(QStringLiteral("delete from t_key"));
     try {
         book("9", {a, b});
@@ -212,6 +218,77 @@ TEST_F(ConsumeTest, AFailedEntryStoresNothingAndLeavesTheCounter)
 
     exec(QStringLiteral("insert into t_key (key_name, key_value) values ('CONSUME_ID', 7)"));
     EXPECT_EQ(book("9", {a, b}), 7) << "the connection takes the next entry";
+}
+
+TEST_F(ConsumeTest, AnExpenseOrAReversalAfterWhichATotalWouldReachTheLimitStoresNothing)
+{
+    const ExpenseMember a{addMember(QStringLiteral("张三"), Money()), QStringLiteral("张三")};
+    const ExpenseMember b{addMember(QStringLiteral("李四"), Money()), QStringLiteral("李四")};
+    auto deposit = [&](const char* amount) {
+        Transaction transaction(db());
+        BookDeposit(db(), {Yuan(amount), when, {}}, {a, b});
+        transaction.commit();
+    };
+    qint64 expense = 0;
+    const struct {
+        const char* label;
+        std::function<void()> before; // stays
+        std::function<void()> refused;
+        const char* total;
+    } cases[] = {
+        {"the shares of two expenses",
+         [&] {
+             book("800000000000000", {a, b});
+         },
+         [&] {
+             book("200000000000000", {a, b});
+         },
+         "成员余额的合计"},
+        {"a payer credited twice",
+         [&] {
+             book("600000000000000", {a, b}, a, true);
+         },
+         [&] {
+             book("600000000000000", {a, b}, a, true);
+         },
+         "缴费与消费的累计"},
+        {"a reversal on top of the deposits that paid the expense",
+         [&] {
+             expense = book("600000000000000", {a, b});
+             deposit("300000000000000");
+         },
+         [&] { reverse(expense); }, "缴费与消费的累计"},
+    };
+    for (const auto& c : cases) {
+        for (const char* table : {"t_deposit", "t_consume", "t_consume_total"})
+            exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
+        exec(QStringLiteral("update t_person set BALANCE=0"));
+        c.before();
+        const std::string stored = tableRows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                                   tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                                   tableRows("t_deposit", "AMOUNT");
+        const std::string next = counter();
+        const Money balanceA = balanceOf(a.id);
+        const Money balanceB = balanceOf(b.id);
+        try {
+            c.refused();
+            ADD_FAILURE() << c.label << ": stored";
+        } catch (const MoneyRangeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      S(QStringLiteral("记账后%1将超出金额范围, 本次记账没有保存 (金额与合计的绝对值都须小于"
+                                       "￥900,000,000,000,000.00)")
+                            .arg(QString::fromUtf8(c.total))))
+                << c.label;
+        }
+        EXPECT_EQ(tableRows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                      tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " + tableRows("t_deposit", "AMOUNT"),
+                  stored)
+            << c.label;
+        EXPECT_EQ(counter(), next) << c.label;
+        EXPECT_EQ(balanceOf(a.id), balanceA) << c.label;
+        EXPECT_EQ(balanceOf(b.id), balanceB) << c.label;
+        EXPECT_FALSE(db().inTransaction()) << c.label;
+    }
 }
 
 TEST_F(ConsumeTest, QueryFiltersByContainedParticipantNameAndWholeDays)

@@ -160,6 +160,32 @@ TEST_F(CombinedQueryTest, AnAmountThatIsNotANumberRunsNothing)
     EXPECT_EQ(rows.fieldCount(), 0);
 }
 
+TEST_F(CombinedQueryTest, ATotalPastTheMoneyRangeSaysSoAndTheRowsStillList)
+{
+    // Written by another program: two amounts whose sum no 64-bit count of ten-thousandths holds.
+    share(7, a, "800000000000000", "2026-12-12 10:00:00", "午餐", "", "huge");
+    share(8, a, "800000000000000", "2026-12-12 11:00:00", "午餐", "", "huge");
+    addDeposit(a, QStringLiteral("张三"), Yuan("800000000000000"), QStringLiteral("2026-12-12 10:00:00"));
+    addDeposit(a, QStringLiteral("张三"), Yuan("800000000000000"), QStringLiteral("2026-12-12 11:00:00"));
+    for (const CombinedFilters::Class cls : {CombinedFilters::Consumption, CombinedFilters::Deposits}) {
+        CombinedFilters filters;
+        filters.cls = cls;
+        filters.from = QDate(2026, 12, 12);
+        filters.to = QDate(2026, 12, 12);
+        Query rows(db());
+        OpenCombinedQuery(rows, filters);
+        EXPECT_EQ(rows.recordCount(), 2) << cls;
+        try {
+            CombinedTotal(db(), filters);
+            ADD_FAILURE() << cls << ": a total was shown";
+        } catch (const MoneyRangeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于￥900,000,000,000,000.00)")
+                << cls;
+        }
+    }
+}
+
 TEST_F(CombinedQueryTest, SameTimeAndMemberComeInFlagOrderTwoOneZero)
 {
     share(9, b, "1", "2026-12-20 10:00:00", "r", "", "zero", "0");

@@ -85,6 +85,33 @@ TEST_F(MemberStatementTest, EdgesOfThePeriodAndAMemberThatIsGone)
     EXPECT_EQ(gone.lines.size(), 1);
 }
 
+TEST_F(MemberStatementTest, AStatementPastTheMoneyRangeSaysSo)
+{
+    // Rows another program wrote, each pair past what a 64-bit count of ten-thousandths holds: added up by
+    // the engine before the period, or by the program along it.
+    const struct {
+        const char* label;
+        const char* firstDay;
+        const char* secondDay;
+    } cases[] = {
+        {"the opening balance", "2026-11-01 10:00:00", "2026-11-02 10:00:00"},
+        {"the running balance", "2026-12-02 10:00:00", "2026-12-03 10:00:00"},
+    };
+    for (const auto& c : cases) {
+        const qint64 id = addMember(QStringLiteral("张三"));
+        for (const char* day : {c.firstDay, c.secondDay})
+            addDeposit(id, QStringLiteral("张三"), Yuan("800000000000000"), QString::fromLatin1(day));
+        try {
+            ComputeMemberStatement(db(), id, QDate(2026, 12, 1), QDate(2026, 12, 16));
+            ADD_FAILURE() << c.label << ": a statement was made";
+        } catch (const MoneyRangeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于￥900,000,000,000,000.00)")
+                << c.label;
+        }
+    }
+}
+
 class PotReportTest : public DbTest {
 protected:
     void SetUp() override

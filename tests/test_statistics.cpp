@@ -2,6 +2,7 @@
 
 #include "query/Statistics.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -163,6 +164,50 @@ TEST_F(StatisticsTest, SpendingPerReasonRanksTheLargestAndGathersTheRest)
     expense(9, "午餐", "2026-03-07 12:00:00", {{b, "60"}});
     EXPECT_EQ(render(SpendingPerReason(db(), {QDate(2026, 1, 1), QDate(2026, 3, 1)}, 1)),
               "午餐 0/0/60 = 60; 其他 60/0/4.5 = 64.5");
+}
+
+TEST_F(StatisticsTest, AFigurePastTheMoneyRangeSaysSo)
+{
+    // Rows another program wrote, each pair past what a 64-bit count of ten-thousandths holds: added up by
+    // the engine, or (deposits less reversed shares) by the program.
+    const struct {
+        const char* label;
+        std::function<void()> write;
+        std::function<void()> figure;
+    } cases[] = {
+        {"one month's deposits",
+         [&] {
+             deposit(a, "800000000000000", "2026-02-03 10:00:00");
+             deposit(b, "800000000000000", "2026-02-04 10:00:00");
+         },
+         [&] { PotByMonth(db(), period); }},
+        {"a member's balance before the period",
+         [&] {
+             deposit(a, "800000000000000", "2025-11-03 10:00:00");
+             expense(7, "退款", "2025-11-04 10:00:00", {{a, "-800000000000000"}}, "1");
+         },
+         [&] { MemberByMonth(db(), a, period); }},
+        {"one reason's spending",
+         [&] {
+             expense(8, "房租", "2026-03-03 10:00:00", {{a, "800000000000000"}});
+             expense(9, "房租", "2026-03-04 10:00:00", {{b, "800000000000000"}});
+         },
+         [&] { SpendingPerReason(db(), period); }},
+    };
+    for (const auto& figure : cases) {
+        exec(QStringLiteral("savepoint one_case"));
+        figure.write();
+        try {
+            figure.figure();
+            ADD_FAILURE() << figure.label << ": a figure was shown";
+        } catch (const MoneyRangeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "合计超出了金额范围, 无法算出 (金额与合计的绝对值都须小于￥900,000,000,000,000.00)")
+                << figure.label;
+        }
+        exec(QStringLiteral("rollback to one_case"));
+        exec(QStringLiteral("release one_case"));
+    }
 }
 
 TEST_F(StatisticsTest, PeriodsAndMembers)

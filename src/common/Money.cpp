@@ -1,15 +1,15 @@
 #include "Money.h"
 
+#include "Text.h"
+
 #include <cmath>
-#include <stdexcept>
 
 namespace {
-// Amounts from 900 million million on are refused: far past any pot, and just inside the 64-bit range
-// of ten-thousandths. Arithmetic on amounts is checked on its own.
-constexpr std::int64_t kLimit = 900'000'000'000'000;
+// The limit in whole yuan, for reading texts.
+constexpr std::int64_t kLimit = Money::kLimitRaw / Money::kScale;
 [[noreturn]] void OutOfRange()
 {
-    throw std::overflow_error("Amount out of range");
+    throw MoneyRangeError(SumOutOfRangeText());
 }
 
 } // namespace
@@ -83,15 +83,27 @@ std::optional<Money> Money::parse(const QString& text)
             ++fraction;
     }
     if (plain && digits > 0 && i == t.size()) {
-        const std::int64_t raw = whole * kScale + fraction;
-        return Money(negative ? -raw : raw);
+        // The rounded fraction can carry a whole yuan up to the limit.
+        const Money amount(negative ? -(whole * kScale + fraction) : whole * kScale + fraction);
+        return amount.withinLimit() ? std::optional<Money>(amount) : std::nullopt;
     }
     // Anything else that is still a number (an exponent, say) goes through a double.
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) >= static_cast<double>(kLimit))
         return std::nullopt;
-    return fromDouble(d);
+    const Money amount = fromDouble(d);
+    return amount.withinLimit() ? std::optional<Money>(amount) : std::nullopt;
+}
+
+QString MoneyLimitText()
+{
+    return QStringLiteral("金额与合计的绝对值都须小于") + FormatMoney(Money::limit());
+}
+
+QString SumOutOfRangeText()
+{
+    return QStringLiteral("合计超出了金额范围, 无法算出 (") + MoneyLimitText() + u')';
 }
 
 std::int64_t Money::roundedCents() const

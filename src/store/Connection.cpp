@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "common/Money.h"
 
 #include <QDate>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 void CheckSqlite(sqlite3* db, int rc)
 {
@@ -18,6 +20,9 @@ void CheckSqlite(sqlite3* db, int rc)
         return;
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     QString message = QString::fromUtf8(text);
+    // The engine's sum stops at the range of its whole numbers and says no more than this.
+    if (message == u"integer overflow")
+        throw MoneyRangeError(SumOutOfRangeText());
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         message += QStringLiteral(" (数据库文件正被另一个程序使用, 请关闭它后再试)");
@@ -157,8 +162,9 @@ void Connection::openInBackground()
 {
     if (m_db || m_opening.valid())
         return;
-    m_opening = std::async(std::launch::async,
-                           [name = m_fileName, password = m_password] { return OpenKeyed(name, password, false); });
+    m_opening = std::async(std::launch::async, [name = m_fileName, password = m_password] {
+        return OpenKeyed(name, password, false);
+    });
 }
 
 void Connection::open()
@@ -179,6 +185,8 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_openSums.reset();
+    m_committedSums.reset();
 }
 
 namespace {
@@ -228,16 +236,21 @@ void Connection::exec(const QString& sql)
 
 void Connection::beginTrans()
 {
+    // Sums kept in a transaction the engine ended on its own (after a failed statement) never held.
+    m_openSums.reset();
     exec(QStringLiteral("begin immediate"));
 }
 
 void Connection::commitTrans()
 {
     exec(QStringLiteral("commit"));
+    if (m_openSums)
+        m_committedSums = std::exchange(m_openSums, std::nullopt);
 }
 
 void Connection::rollbackTrans()
 {
+    m_openSums.reset();
     exec(QStringLiteral("rollback"));
 }
 

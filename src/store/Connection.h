@@ -3,9 +3,27 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
+#include <optional>
 
 struct sqlite3;
+
+// The gross sums of the two ledger tables up to an id each: the positive amounts and the magnitude of
+// the negative ones, added up on their own. A booking reads them once and then only the rows added
+// since; they describe the file while no other connection has committed (the engine's data version
+// says so) and no row up to the ids is gone.
+struct LedgerSums {
+    qint64 dataVersion = 0;
+    qint64 firstDeposit = 0;
+    qint64 lastDeposit = 0;
+    qint64 firstShare = 0;
+    qint64 lastShare = 0;
+    std::int64_t depositsIn = 0;
+    std::int64_t depositsOut = 0;
+    std::int64_t sharesIn = 0;
+    std::int64_t sharesOut = 0;
+};
 
 // The program's one database connection: the encrypted file, opened read-write (never created)
 // at the first statement and kept open. A failed open leaves it closed, so the next statement tries again.
@@ -44,6 +62,13 @@ public:
     // Runs statements without parameters or result (used by the creation program and the transaction calls).
     void exec(const QString& sql);
 
+    // The ledger sums kept by a booking of the open transaction, or else by the last committed one.
+    const std::optional<LedgerSums>& keptSums() const { return m_openSums ? m_openSums : m_committedSums; }
+    // Keeps sums read inside the open transaction, rows of its own included: they hold for later
+    // transactions once it commits, and its rollback drops them. Sums read outside a transaction hold at
+    // once.
+    void keepSums(const LedgerSums& sums) { (inTransaction() ? m_openSums : m_committedSums) = sums; }
+
 private:
     void open();
 
@@ -52,6 +77,8 @@ private:
     sqlite3* m_db = nullptr;
     std::future<sqlite3*> m_opening;
     std::chrono::milliseconds m_lockWait = kLockWait;
+    std::optional<LedgerSums> m_openSums;
+    std::optional<LedgerSums> m_committedSums;
 };
 
 // Throws DbError with the engine's message for a failed call.

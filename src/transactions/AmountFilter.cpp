@@ -1,5 +1,6 @@
 #include "AmountFilter.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -37,6 +38,13 @@ Money AmountFromText(const QString& text)
 {
     if (const std::optional<Money> amount = Money::parse(text))
         return *amount;
+    // Every finite number the money form refuses lies outside the limit, and so does one past a
+    // double's range (no number, but infinite).
+    bool number = false;
+    const double value = text.trimmed().toDouble(&number);
+    if (number ? std::isfinite(value) : std::isinf(value))
+        throw MoneyRangeError(QStringLiteral("金额 %1 超出范围 (").arg(text.trimmed()) + MoneyLimitText() +
+                              u')');
     throw std::invalid_argument(
         QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
 }

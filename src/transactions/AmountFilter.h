@@ -13,5 +13,6 @@
 bool AmountKeyPasses(const QString& text, int selStart, int selLength, QChar key);
 
 // The amount an amount box holds. Pasted text is not filtered, so a text that is not a number is still
-// possible: it throws std::invalid_argument with the conversion error's message.
+// possible: it throws std::invalid_argument with the conversion error's message. A number outside the
+// money limit throws MoneyRangeError, which names the limit.
 Money AmountFromText(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "AmountFilter.h"
 #include "Balance.h"
+#include "LedgerLimits.h"
 #include "store/Connection.h"
 #include "store/DbError.h"
 #include "store/Filter.h"
@@ -89,8 +90,11 @@ qint64 BookExpense(Connection& connection, const ExpenseEntry& entry,
     }
     // The payer is credited after the shares, so a payer who took part first loses the share and then
     // gains the total, and the credit's balance shows both.
+    // The credit's booking checks the limits after the last row; without it they are checked here.
     if (credit)
         BookDeposit(connection, {entry.total, entry.when, QStringLiteral("支付转缴费")}, {*entry.payer});
+    else
+        CheckLedgerLimits(connection);
     return consumeId;
 }
 

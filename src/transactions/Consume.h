@@ -45,7 +45,8 @@ qint64 NextConsumeId(Connection& connection);
 // number, which it returns: the header with the participants' ids and names in the order given, one share
 // row per participant carrying that member's balance right after it, each balance set to that value, and
 // with a payer and payToDeposit the payer's credit as a deposit. A failing statement (a participant list
-// past 255 characters, say) throws DbError with the engine's text; the caller rolls back.
+// past 255 characters, say) throws DbError with the engine's text, one after which a total would leave
+// the money limit MoneyRangeError (CheckLedgerLimits); the caller rolls back.
 qint64 BookExpense(Connection& connection, const ExpenseEntry& entry,
                    const QVector<ExpenseMember>& participants);
 

@@ -1,6 +1,7 @@
 #include "Deposit.h"
 
 #include "Balance.h"
+#include "LedgerLimits.h"
 #include "common/Text.h"
 #include "store/Connection.h"
 #include "store/Filter.h"
@@ -8,7 +9,14 @@
 
 Money DepositTotal(Money amount, qsizetype members)
 {
-    return amount * members;
+    try {
+        const Money total = amount * members;
+        if (total.withinLimit())
+            return total;
+    } catch (const MoneyRangeError&) {
+        // Past the 64-bit range the total is as far outside the limit as anywhere.
+    }
+    throw MoneyRangeError(QStringLiteral("缴费总金额超出范围 (") + MoneyLimitText() + u')');
 }
 
 void BookDeposit(Connection& connection, const DepositEntry& entry, const QVector<DepositMember>& members)
@@ -25,6 +33,7 @@ void BookDeposit(Connection& connection, const DepositEntry& entry, const QVecto
             {member.id, member.name, MoneyParam(entry.amount), when, entry.memo, MoneyParam(balance)});
         SetBalance(connection, member.id, balance);
     }
+    CheckLedgerLimits(connection);
 }
 
 void OpenDepositQuery(Query& query, const QString& nameFilter, const QDate& from, const QDate& to)

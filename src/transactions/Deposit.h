@@ -23,12 +23,13 @@ struct DepositEntry {
     QString memo;
 };
 
-// The total of an entry: the amount once per member. Throws std::overflow_error past the money range.
+// The total of an entry: the amount once per member. Throws MoneyRangeError outside the money limit.
 Money DepositTotal(Money amount, qsizetype members);
 
 // Books the entry inside the caller's transaction on the connection (DbError when none is open): per
 // member, in order, a deposit row carrying the balance right after it, and the member's balance set to
-// that value. A failing statement throws DbError with the engine's text; the caller rolls back.
+// that value. A failing statement throws DbError with the engine's text, and a booking after which a
+// total would leave the money limit throws MoneyRangeError (CheckLedgerLimits); the caller rolls back.
 void BookDeposit(Connection& connection, const DepositEntry& entry, const QVector<DepositMember>& members);
 
 // Opens every deposit row whose name contains nameFilter (no filter when it is blank) and whose date

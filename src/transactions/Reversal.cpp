@@ -2,6 +2,7 @@
 
 #include "Balance.h"
 #include "Consume.h"
+#include "LedgerLimits.h"
 #include "common/Clock.h"
 #include "store/Connection.h"
 #include "store/DbError.h"
@@ -60,5 +61,6 @@ qint64 ReverseExpense(Connection& connection, qint64 consumeId)
                      {payer, payerName, MoneyParam(-total), Clock::now(), QStringLiteral("取消支付转缴费"),
                       MoneyParam(Money())});
     }
+    CheckLedgerLimits(connection);
     return reversalId;
 }

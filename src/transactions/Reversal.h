@@ -14,5 +14,6 @@ bool CanReverse(const Query& query);
 // with negated amounts under the new number, keeping the expense's date; the expense's rows are marked
 // reversed; every participant gets the share back and the payer of a pay-to-deposit expense gives the
 // credit back, both relative to the stored balances. Throws DbError for a group number that is not an
-// ordinary expense; a failing statement throws DbError with the engine's text and the caller rolls back.
+// ordinary expense; a failing statement throws DbError with the engine's text, a total past the money
+// limit MoneyRangeError (CheckLedgerLimits), and the caller rolls back.
 qint64 ReverseExpense(Connection& connection, qint64 consumeId);

@@ -112,3 +112,14 @@ QPlainTextEdit* MakeGuidance(const QString& name, const QStringList& lines, QWid
     memo->setMinimumHeight(static_cast<int>(lines.size()) * memo->fontMetrics().lineSpacing() + margins);
     return memo;
 }
+
+void ShowTotals(std::initializer_list<QLabel*> labels, const std::function<void()>& show)
+{
+    try {
+        show();
+    } catch (const MoneyRangeError&) {
+        for (QLabel* label : labels)
+            label->setText(QStringLiteral("超出范围"));
+        throw;
+    }
+}

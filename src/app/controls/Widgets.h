@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -36,3 +37,8 @@ QComboBox* MakeNameCombo(const QString& name, QWidget* parent);
 QString MemoText(const QPlainTextEdit* memo);
 // A borderless, read-only guidance text on a light background, one given line per line.
 QPlainTextEdit* MakeGuidance(const QString& name, const QStringList& lines, QWidget* parent);
+
+// Runs show, which fills total labels. When a total lies past the money limit (a file written by another
+// program), the labels say so instead of keeping an old or showing a wrong amount, and the error goes on
+// to the error box.
+void ShowTotals(std::initializer_list<QLabel*> labels, const std::function<void()>& show);

@@ -8,11 +8,13 @@
 #include "app/pages/MemberPage.h"
 #include "app/pages/OtherPage.h"
 #include "app/pages/QueryPage.h"
+#include "app/controls/Widgets.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "common/Version.h"
 #include "members/Members.h"
 #include "app/frame/DataModule.h"
+#include "transactions/LedgerLimits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
@@ -148,6 +151,19 @@ void TfrmMain::showEvent(QShowEvent* event)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - frameGeometry().center() + pos());
     RunGuarded([this] { RefreshSummary(); });
+    m_sumsReader = std::make_unique<LedgerSumsReader>(DataModule1->connection);
+    m_sumsTimer = new QTimer(this);
+    connect(m_sumsTimer, &QTimer::timeout, this, [this] {
+        bool more = false;
+        try {
+            more = m_sumsReader->step();
+        } catch (const std::exception&) {
+            // The first booking reads the sums itself and says what went wrong.
+        }
+        if (!more)
+            m_sumsTimer->stop();
+    });
+    m_sumsTimer->start(0);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -186,10 +202,12 @@ void TfrmMain::PageControl1Change()
 
 void TfrmMain::RefreshSummary()
 {
-    const Summary summary = ComputeSummary(DataModule1->connection);
-    Label_Balance->setText(FormatMoney(summary.balance));
-    Label_Advanced->setText(FormatMoney(summary.advanced));
-    Label_QianFei->setText(FormatMoney(summary.arrears));
+    ShowTotals({Label_Balance, Label_Advanced, Label_QianFei}, [this] {
+        const Summary summary = ComputeSummary(DataModule1->connection);
+        Label_Balance->setText(FormatMoney(summary.balance));
+        Label_Advanced->setText(FormatMoney(summary.advanced));
+        Label_QianFei->setText(FormatMoney(summary.arrears));
+    });
 }
 
 void TfrmMain::LoadConsumeMembers()

@@ -2,8 +2,12 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class LedgerSumsReader;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class TAboutPage;
 class TConsumePage;
 class TDepositPage;
@@ -42,6 +46,9 @@ private:
 
     bool m_shown = false;
     QList<QLabel*> m_statusPanels;
+    // Reads the ledger's sums in idle time after the window shows, so that the first booking finds them.
+    std::unique_ptr<LedgerSumsReader> m_sumsReader;
+    QTimer* m_sumsTimer = nullptr;
 
     QLabel* Label_Balance = nullptr;
     QLabel* Label_Advanced = nullptr;

@@ -235,8 +235,10 @@ void TMemberPage::ShowMemberStatement()
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     const QDate from = dpConsume1->date();
     const QDate to = dpConsume2->date();
-    labelConsumeTotal->setText(FormatMoney(OpenMemberShares(*queryPConsume, id, from, to)));
-    labelDepositTotal->setText(FormatMoney(OpenMemberDeposits(*queryPDeposit, id, from, to)));
+    ShowTotals({labelConsumeTotal, labelDepositTotal}, [&] {
+        labelConsumeTotal->setText(FormatMoney(OpenMemberShares(*queryPConsume, id, from, to)));
+        labelDepositTotal->setText(FormatMoney(OpenMemberDeposits(*queryPDeposit, id, from, to)));
+    });
 }
 
 void TMemberPage::dpConsume1Change()

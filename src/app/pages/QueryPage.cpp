@@ -204,7 +204,8 @@ void TQueryPage::btnQueryAllClick()
         Dialogs::error(QString::fromUtf8(e.what()));
         return;
     }
-    labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->connection, filters)));
+    ShowTotals({labelTotalAmount},
+               [&] { labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->connection, filters))); });
 }
 
 void TQueryPage::btnStatsClick()

@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPointer<StatisticsWindow> s_open;
@@ -201,16 +203,26 @@ void StatisticsWindow::refreshCurrentTab()
     // On a ledger of years a chart's figures take a second or so: the pointer says the program is busy.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    switch (tab) {
-    case PotTab:
-        fillPot();
-        break;
-    case ReasonTab:
-        fillReasons();
-        break;
-    case MemberTab:
-        fillMember();
-        break;
+    try {
+        switch (tab) {
+        case PotTab:
+            fillPot();
+            break;
+        case ReasonTab:
+            fillReasons();
+            break;
+        case MemberTab:
+            fillMember();
+            break;
+        }
+    } catch (const MoneyRangeError&) {
+        // A figure past the money limit (a file written by another program): no figures rather than
+        // those of the period shown before.
+        const std::pair<QChartView*, FigureTable*> figures[] = {
+            {chartPot, gridPot}, {chartReason, gridReason}, {chartMember, gridMember}};
+        ReplaceChart(figures[tab].first, NewChart(QStringLiteral("超出范围")));
+        figures[tab].second->reset({}, {});
+        throw;
     }
     m_stale[tab] = false;
 }
