@@ -4,10 +4,12 @@
 // bare QTableView over a lean model of those rows, painted once offscreen. The reported time is the
 // program's; the counter "ratio" is the program's time over the reference's.
 //
-// The ledger: the file named by POTKIT_BENCH_LEDGER (made by potkit-generate under the database password
-// setting), or one generated here at POTKIT_BENCH_SCALE times the generator's default sizes (0.05 when
-// not set; 1 is the full ten years and takes minutes).
+// The ledger: the file named by POTKIT_BENCH_LEDGER (made by potkit-generate, keyed with the admin
+// password in POTKIT_BENCH_ADMIN_PASSWORD or with the database password setting), or one generated here at
+// POTKIT_BENCH_SCALE times the generator's default sizes (0.05 when not set; 1 is the full ten years and
+// takes minutes).
 #include "LedgerGenerator.h"
+#include "LedgerKey.h"
 #include "PeakMemory.h"
 #include "admin/Reasons.h"
 #include "app/controls/DBGrid.h"
@@ -51,11 +53,12 @@ using Clocked = std::chrono::steady_clock;
 struct Ledger {
     QTemporaryDir dir;
     QString path;
-    QString password = DatabasePassword();
     // The admin login's password: the generator's "bench" for a ledger made here.
     QString adminPassword = qEnvironmentVariableIsSet("POTKIT_BENCH_ADMIN_PASSWORD")
                                 ? qEnvironmentVariable("POTKIT_BENCH_ADMIN_PASSWORD")
                                 : QStringLiteral("bench");
+    QString password = LedgerKey(adminPassword);
+    Keying keying;     // how the file is keyed, as found when it was first opened
     QDate last;        // the day of the last booking
     qint64 member = 0; // an active member with the most shares
     Ledger()
@@ -69,9 +72,10 @@ struct Ledger {
             sizes.expenses = static_cast<int>(sizes.expenses * scale);
             sizes.deposits = static_cast<int>(sizes.deposits * scale);
             path = dir.filePath(QStringLiteral("PotkitDB.mdb"));
-            GenerateLedger(path, password, adminPassword, sizes);
+            GenerateLedger(path, adminPassword, sizes);
         }
         Connection db(path, password);
+        keying = db.keying();
         Query q(db);
         q.open(QStringLiteral("select max(CON_DATE) from t_consume_total"), {});
         last = ParseDbDateTime(q.textAt(0, 0)).date();
@@ -91,10 +95,10 @@ Ledger& TheLedger()
 }
 
 // The program's connection as the login leaves it: open, so that deriving the key from the password
-// (tens of milliseconds, done once per run of the program) falls in no timed iteration. The raw engine's
+// (about a second, done once per run of the program) falls in no timed iteration. The raw engine's
 // connections are opened before timing too.
 struct OpenConnection : Connection {
-    OpenConnection() : Connection(TheLedger().path, TheLedger().password) { handle(); }
+    OpenConnection() : Connection(TheLedger().path, {TheLedger().keying}) { handle(); }
 };
 
 // The same rows in the form the program made files before: 1 KiB cipher pages and the member index on
@@ -141,13 +145,16 @@ struct RawRows {
     int rows() const { return columns ? static_cast<int>(cells.size() / columns) : 0; }
 };
 
-// The engine as it comes: its default page cache, the file's own cipher page size.
-sqlite3* OpenPlain(const QString& path, const QString& password, int cipherPageSize)
+// The engine as it comes: its default page cache, the file's own key derivation and cipher page size.
+sqlite3* OpenPlain(const QString& path, const Keying& keying, int cipherPageSize)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const QByteArray key = password.toUtf8();
+    const QByteArray key = keying.password.toUtf8();
     sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    if (keying.kdfIter > 0)
+        sqlite3_exec(db, ("pragma kdf_iter=" + QByteArray::number(keying.kdfIter)).constData(), nullptr,
+                     nullptr, nullptr);
     const QByteArray pragma = "pragma cipher_page_size=" + QByteArray::number(cipherPageSize);
     sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
     return db;
@@ -155,7 +162,7 @@ sqlite3* OpenPlain(const QString& path, const QString& password, int cipherPageS
 
 class RawEngine {
 public:
-    RawEngine() : m_db(OpenKeyed(TheLedger().path, TheLedger().password, false)) {}
+    RawEngine() : m_db(OpenKeyed(TheLedger().path, TheLedger().keying, false)) {}
     explicit RawEngine(sqlite3* db) : m_db(db) {}
     ~RawEngine() { sqlite3_close_v2(m_db); }
     RawEngine(const RawEngine&) = delete;
@@ -347,8 +354,8 @@ void MemberHistoryEngineFloor(benchmark::State& state)
     const std::vector<std::string> days = Days(Beginning(), ledger.last);
     OpenConnection db;
     Query shares(db);
-    RawEngine plain(OpenPlain(ledger.path, ledger.password, 4096));
-    RawEngine older(OpenPlain(OlderFormLedger(), ledger.password, 1024));
+    RawEngine plain(OpenPlain(ledger.path, ledger.keying, 4096));
+    RawEngine older(OpenPlain(OlderFormLedger(), Keying{ledger.password, 0, 1024}, 1024));
     double olderSeconds = 0;
     Compare(
         state,
@@ -518,7 +525,7 @@ void BookAndReverse(benchmark::State& state)
     const std::pair<std::string, std::string> lists{ids.join(u',').toStdString(),
                                                     names.join(u',').toStdString()};
     qint64 reference = 0;
-    RawEngine raw(OpenKeyed(LedgerCopy(), ledger.password, false));
+    RawEngine raw(OpenKeyed(LedgerCopy(), ledger.keying, false));
     Compare(
         state,
         [&] {
@@ -668,32 +675,53 @@ QByteArray RunBeside(const char* name, benchmark::State& state)
     return child.readAllStandardOutput();
 }
 
-// Seconds from starting a program beside this one to the first paint of its window, as it reports it.
-double TimeToFirstPaint(const char* name, benchmark::State& state)
+// Seconds from starting a program beside this one to the first paint of its window, and the seconds of
+// its login within them, as it reports them.
+struct StartTimes {
+    double firstPaint = 0;
+    double login = 0;
+};
+StartTimes TimeToFirstPaint(const char* name, benchmark::State& state)
 {
     const auto start = Clocked::now();
-    const qint64 painted = RunBeside(name, state).trimmed().toLongLong();
-    return static_cast<double>(
-               painted -
-               std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
-           1e9;
+    const QList<QByteArray> lines = RunBeside(name, state).trimmed().split('\n');
+    StartTimes times;
+    for (const QByteArray& line : lines)
+        if (line.startsWith("login "))
+            times.login = static_cast<double>(line.mid(6).toLongLong()) / 1e9;
+    times.firstPaint =
+        static_cast<double>(
+            lines.last().toLongLong() -
+            std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
+        1e9;
+    return times;
 }
 
 // From starting the program to its main window's first paint, the login included: each start a process
-// of its own, against the engine's start-up work and a bare window in a process of its own.
+// of its own, against the engine's start-up work and a bare window in a process of its own. The login
+// (deriving the key from the typed password, about a second by design) is also reported on its own:
+// "login_ms" the program's, "ref_login_ms" the engine's open and key derivation, and "paint_ratio" the
+// first paint's ratio with each side's login left out.
 void StartUp(benchmark::State& state)
 {
-    double programSeconds = 0;
-    double referenceSeconds = 0;
+    StartTimes program;
+    StartTimes reference;
     for (auto _ : state) {
-        const double reference = TimeToFirstPaint("bench_start_reference", state);
-        const double program = TimeToFirstPaint("bench_start_program", state);
-        referenceSeconds += reference;
-        programSeconds += program;
-        state.SetIterationTime(program);
+        const StartTimes ref = TimeToFirstPaint("bench_start_reference", state);
+        const StartTimes prog = TimeToFirstPaint("bench_start_program", state);
+        reference.firstPaint += ref.firstPaint;
+        reference.login += ref.login;
+        program.firstPaint += prog.firstPaint;
+        program.login += prog.login;
+        state.SetIterationTime(prog.firstPaint);
     }
-    state.counters["ref_ms"] = referenceSeconds * 1000 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = programSeconds / referenceSeconds;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ref_ms"] = reference.firstPaint * 1000 / runs;
+    state.counters["ratio"] = program.firstPaint / reference.firstPaint;
+    state.counters["login_ms"] = program.login * 1000 / runs;
+    state.counters["ref_login_ms"] = reference.login * 1000 / runs;
+    state.counters["paint_ratio"] =
+        (program.firstPaint - program.login) / (reference.firstPaint - reference.login);
 }
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -863,7 +891,7 @@ void FullExport(benchmark::State& state)
     const Ledger& ledger = TheLedger();
     OpenConnection db;
     RawEngine raw;
-    sqlite3* cellsDb = OpenKeyed(ledger.path, ledger.password, false);
+    sqlite3* cellsDb = OpenKeyed(ledger.path, ledger.keying, false);
     const ExportCells cells = ReadExportCells(cellsDb);
     sqlite3_close_v2(cellsDb);
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // The store layer against the raw engine on the same file and the same statements: a ledger of five
 // years (20 members, an expense every day shared by all, a deposit per member a month).
+#include "LedgerKey.h"
 #include "common/Money.h"
 #include "common/Text.h"
 #include "members/Members.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+// The admin login's password of the ledger made here.
 const QString kPassword = QStringLiteral("bench");
 constexpr int kMembers = 20;
 
@@ -22,8 +24,8 @@ struct Ledger {
     QString path = dir.filePath(QStringLiteral("PotkitDB.mdb"));
     Ledger()
     {
-        CreateDatabase(path, kPassword, QStringLiteral("x"));
-        Connection db(path, kPassword);
+        CreateDatabase(path, kPassword);
+        Connection db(path, LedgerKey(kPassword));
         Transaction t(db);
         Query q(db);
         for (int m = 1; m <= kMembers; ++m) {
@@ -76,7 +78,7 @@ const char kShares[] = "select a.*,b.PERSON_LIST_NAME from t_consume a,t_consume
 // The reference: the same statement stepped on the raw engine, every column read, the amounts summed.
 void RawShares(benchmark::State& state)
 {
-    sqlite3* db = OpenKeyed(TheLedger().path, kPassword, false);
+    sqlite3* db = OpenWithPassword(TheLedger().path, LedgerKey(kPassword));
     for (auto _ : state) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, kShares, -1, &s, nullptr);
@@ -98,7 +100,7 @@ BENCHMARK(RawShares);
 
 void StoreShares(benchmark::State& state)
 {
-    Connection db(TheLedger().path, kPassword);
+    Connection db(TheLedger().path, LedgerKey(kPassword));
     Query q(db);
     for (auto _ : state)
         benchmark::DoNotOptimize(OpenMemberShares(q, 7, QDate(2024, 1, 1), QDate(2024, 12, 31)));
@@ -107,7 +109,7 @@ BENCHMARK(StoreShares);
 
 void RawSummary(benchmark::State& state)
 {
-    sqlite3* db = OpenKeyed(TheLedger().path, kPassword, false);
+    sqlite3* db = OpenWithPassword(TheLedger().path, LedgerKey(kPassword));
     for (auto _ : state) {
         for (const char* sql : {"select sum(balance) as balance from t_person",
                                 "select sum(balance) as balance from t_person where balance<0"}) {
@@ -124,7 +126,7 @@ BENCHMARK(RawSummary);
 
 void StoreSummary(benchmark::State& state)
 {
-    Connection db(TheLedger().path, kPassword);
+    Connection db(TheLedger().path, LedgerKey(kPassword));
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputeSummary(db).arrears);
 }

@@ -1,6 +1,7 @@
 // For the memory benchmark: the combined query over the whole history (every share) into a grid that is
 // painted, in a process of its own. Prints the resident memory before the query and at its peak, in KiB,
 // and the number of rows.
+#include "LedgerKey.h"
 #include "app/controls/DBGrid.h"
 #include "query/CombinedQuery.h"
 #include "store/Connection.h"
@@ -30,7 +31,8 @@ long long StatusKiB(const char* field)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Connection db(qEnvironmentVariable("POTKIT_BENCH_LEDGER"), DatabasePassword());
+    Connection db(qEnvironmentVariable("POTKIT_BENCH_LEDGER"),
+                  LedgerKey(qEnvironmentVariable("POTKIT_BENCH_ADMIN_PASSWORD")));
     Query query(db);
     DBGrid grid(QStringLiteral("memory"));
     grid.bind(&query, {}, true);

@@ -4,12 +4,139 @@
 #include "store/Schema.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <algorithm>
+
+RealKeyDerivation::RealKeyDerivation()
+{
+    SetKdfIterForTests(1300000);
+}
+
+RealKeyDerivation::~RealKeyDerivation()
+{
+    SetKdfIterForTests(kTestKdfIter);
+}
+
+QByteArray ShellKeyLines(const Keying& keying)
+{
+    QByteArray lines = "pragma key='" + keying.password.toUtf8().replace('\'', "''") + "';\n";
+    if (keying.kdfIter > 0)
+        lines += "pragma kdf_iter=" + QByteArray::number(keying.kdfIter) + ";\n";
+    return lines + "pragma cipher_page_size=" + QByteArray::number(keying.pageSize) + ";\n";
+}
+
+QString RunShell(const QString& file, const QByteArray& lines)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {file});
+    if (!shell.waitForStarted())
+        return QStringLiteral("the sqlcipher shell is missing (scripts/install-deps)");
+    shell.write(lines);
+    shell.closeWriteChannel();
+    shell.waitForFinished();
+    return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError()).trimmed();
+}
+
+QString LedgerShell(const QString& file, const QString& statements, const QString& password)
+{
+    return RunShell(file, ShellKeyLines(CurrentKeying(password, KeySource::AdminPassword)) + statements.toUtf8());
+}
+
+QString ShellLedgerView(const QString& file, const Keying& keying)
+{
+    return RunShell(file,
+                    ShellKeyLines(keying) +
+                        "pragma integrity_check;\n"
+                        "select (select count(*) from t_person) || ' ' || (select count(*) from t_deposit) "
+                        "|| ' ' || (select count(*) from t_consume) || ' ' || (select count(*) from "
+                        "t_consume_total) || ' ' || (select count(*) from t_user) || ' ' || "
+                        "(select coalesce(sum(balance), 0) from t_person);\n"
+                        "select pwd from t_user where login_id='admin';\n");
+}
+
+void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password, const QByteArray& other)
+{
+    const QByteArray count = "select count(*) from t_user;\n";
+    const auto key = [](const QByteArray& text) { return "pragma key='" + text + "';\n"; };
+    const QByteArray rounds = "pragma kdf_iter=1300000;\n";
+    const QByteArray pages = "pragma cipher_page_size=4096;\n";
+    const struct {
+        const char* what;
+        QByteArray lines;
+        bool opens;
+    } cases[] = {
+        {"the password, kdf_iter 1300000, 4 KiB pages", key(password) + rounds + pages + count, true},
+        {"the earlier default password", key("kitty_pool_book") + rounds + pages + count, false},
+        {"another password", key(other) + rounds + pages + count, false},
+        {"the engine's default kdf_iter", key(password) + pages + count, false},
+        {"the engine's default page size", key(password) + rounds + count, false},
+    };
+    for (const auto& c : cases) {
+        const QString output = RunShell(file, c.lines);
+        if (c.opens) {
+            EXPECT_EQ(output.toStdString(), "1") << c.what;
+        } else {
+            EXPECT_TRUE(ShellRefusesKey(output)) << c.what << ": " << output.toStdString();
+        }
+    }
+}
+
+bool ShellRefusesKey(const QString& output)
+{
+    const QStringList lines = output.split(u'\n');
+    return std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(u"Error: near line ") &&
+               line.endsWith(u": file is encrypted or is not a database");
+    });
+}
+
+void WriteEarlierForm(Connection& db, const QString& target, const QString& password, int pageSize)
+{
+    // The connection opens files without creating them; an empty file is an empty database.
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    Query q(db);
+    q.execSql(QStringLiteral("attach database ? as older key ?"), {target, password});
+    q.execSql(QStringLiteral("pragma older.cipher_page_size=%1").arg(pageSize), {});
+    q.open(QStringLiteral("select sqlcipher_export('older')"), {});
+    q.execSql(QStringLiteral("detach database older"), {});
+}
+
+ScopedDatabasePassword::ScopedDatabasePassword(const QString& password)
+{
+    QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit"))
+        .setValue(QStringLiteral("database/password"), password);
+}
+
+ScopedDatabasePassword::~ScopedDatabasePassword()
+{
+    QSettings(QStringLiteral("Potkit"), QStringLiteral("Potkit")).remove(QStringLiteral("database/password"));
+}
 
 void DbTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    CreateDatabase(dbPath(), kTestDbPassword, kTestAdminPassword);
-    m_connection = std::make_unique<Connection>(dbPath(), kTestDbPassword);
+    CreateDatabase(dbPath(), kTestAdminPassword);
+    m_connection = std::make_unique<Connection>(dbPath(), kTestAdminPassword);
+}
+
+void DbTest::reopen(const QString& password)
+{
+    m_connection = std::make_unique<Connection>(dbPath(), password);
+}
+
+QString DbTest::rowCounts()
+{
+    QStringList counts;
+    Query tables(db());
+    tables.open(QStringLiteral("select name from sqlite_master where type='table' order by name"), {});
+    for (int row = 0; row < tables.recordCount(); ++row) {
+        const QString table = tables.textAt(row, 0);
+        counts << table + u'=' + scalar(QStringLiteral("select count(*) from \"%1\"").arg(table));
+    }
+    return counts.join(u' ');
 }
 
 QString DbTest::makeFolder(const char* name)

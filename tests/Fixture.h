@@ -21,8 +21,50 @@ inline std::string S(const QString& text)
     return text.toStdString();
 }
 
-inline const QString kTestDbPassword = QStringLiteral("test-db-password");
+// The admin login's password of the fixture's file, which the file is keyed with.
 inline const QString kTestAdminPassword = QStringLiteral("secret");
+// The key derivation rounds of files made by the tests (the program's own are far more): the test programs
+// set them at their start, and a test that needs the real rounds says so with a RealKeyDerivation.
+inline constexpr int kTestKdfIter = 2000;
+struct RealKeyDerivation {
+    RealKeyDerivation();
+    ~RealKeyDerivation();
+    RealKeyDerivation(const RealKeyDerivation&) = delete;
+    RealKeyDerivation& operator=(const RealKeyDerivation&) = delete;
+};
+
+// The lines that key the sqlcipher shell for a file keyed so (the key as a bound literal of the shell).
+QByteArray ShellKeyLines(const Keying& keying);
+// Runs the sqlcipher shell on the file with the lines given on its input; returns what it printed on
+// standard output and standard error, joined.
+QString RunShell(const QString& file, const QByteArray& lines);
+// The shell on a file keyed as the fixture's ledger is (or as one under another admin password), running the
+// statements; what it printed, its errors included.
+QString LedgerShell(const QString& file, const QString& statements, const QString& password = kTestAdminPassword);
+
+// The sqlcipher shell's view of a ledger file keyed so: its integrity check, the row counts of the member,
+// deposit, share, expense and login tables with the balance total, and the admin digest, one a line; the
+// shell's error lines when the key does not fit.
+QString ShellLedgerView(const QString& file, const Keying& keying);
+// Expects the sqlcipher shell to open a file made with the program's real key derivation with the key
+// and the settings the README gives (password, kdf_iter 1300000, 4 KiB pages), and not with any other
+// password (the earlier default, or other, here the one given), nor without those two settings.
+void ExpectOpensAsDocumentedOnly(const QString& file, const QByteArray& password, const QByteArray& other);
+// Whether the shell's output says, on every line, that the key does not fit the file.
+bool ShellRefusesKey(const QString& output);
+
+// Writes a copy of db's tables and rows into the new file target in a form that earlier versions made:
+// keyed with the password through the engine's default rounds, with the cipher page size given.
+void WriteEarlierForm(Connection& db, const QString& target, const QString& password, int pageSize);
+
+// The setting database/password for the life of the object.
+class ScopedDatabasePassword {
+public:
+    explicit ScopedDatabasePassword(const QString& password);
+    ~ScopedDatabasePassword();
+    ScopedDatabasePassword(const ScopedDatabasePassword&) = delete;
+    ScopedDatabasePassword& operator=(const ScopedDatabasePassword&) = delete;
+};
 
 // A fresh database file in a temporary directory, made by the same code as the creation program,
 // and a connection on it.
@@ -37,6 +79,10 @@ protected:
 
     // Runs one statement with positional parameters; returns the id of an inserted row.
     qint64 exec(const QString& sql, const QVariantList& params = {});
+    // After the file was re-keyed: the fixture's connection opens it again with the password.
+    void reopen(const QString& password);
+    // Every table's row count, "name=count" joined by blanks in the order of their names.
+    QString rowCounts();
     // The first column of the first row, as text ("" for none).
     QString scalar(const QString& sql, const QVariantList& params = {});
     qint64 addMember(const QString& name, std::optional<Money> balance = Money(), const QString& mail = {},

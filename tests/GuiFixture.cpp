@@ -1,11 +1,13 @@
 #include "GuiFixture.h"
 
+#include "admin/Backup.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
+#include "common/Clock.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -74,7 +76,12 @@ private:
 
 void ScriptedDialogs::expect(BoxKind kind, const QString& text, bool answer)
 {
-    m_expected.append(Box{kind, text, answer});
+    m_expected.append(Box{kind, text, answer, false});
+}
+
+void ScriptedDialogs::expectContaining(BoxKind kind, const QString& part, bool answer)
+{
+    m_expected.append(Box{kind, part, answer, true});
 }
 
 void ScriptedDialogs::expectBox(const QString& caption, const QString& text, BoxIcon icon)
@@ -88,13 +95,13 @@ void ScriptedDialogs::expectDialog(std::function<int(QDialog&)> fn)
 }
 
 void ScriptedDialogs::expectInput(const QString& caption, const QString& prompt, const QString& text,
-                                  int maxLength, std::optional<QString> answer)
+                                  int maxLength, std::optional<QString> answer, InputEcho echo)
 {
     if (answer && answer->size() > maxLength) {
         ADD_FAILURE() << "the input box takes no more than " << maxLength << " characters";
         return;
     }
-    m_expected.append(Input{caption, prompt, text, maxLength, std::move(answer)});
+    m_expected.append(Input{caption, prompt, text, maxLength, std::move(answer), echo});
 }
 
 void ScriptedDialogs::expectFolder(const QString& caption, const QString& startFolder,
@@ -152,7 +159,10 @@ bool ScriptedDialogs::messageBox(BoxKind kind, const QString& text)
     if (!box)
         return false;
     EXPECT_EQ(static_cast<int>(box->kind), static_cast<int>(kind)) << S(text);
-    EXPECT_EQ(S(box->text), S(text));
+    if (box->part)
+        EXPECT_TRUE(text.contains(box->text)) << S(text) << " does not say " << S(box->text);
+    else
+        EXPECT_EQ(S(box->text), S(text));
     return box->answer;
 }
 
@@ -174,7 +184,7 @@ int ScriptedDialogs::execModal(QDialog& dialog)
 }
 
 std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const QString& prompt,
-                                                 const QString& text, int maxLength)
+                                                 const QString& text, int maxLength, InputEcho echo)
 {
     const std::optional<Input> input = next<Input>("input box " + S(caption) + ": " + S(prompt));
     if (!input)
@@ -183,6 +193,7 @@ std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const Q
     EXPECT_EQ(S(input->prompt), S(prompt));
     EXPECT_EQ(S(input->text), S(text));
     EXPECT_EQ(input->maxLength, maxLength);
+    EXPECT_EQ(input->echo == InputEcho::Masked, echo == InputEcho::Masked) << "masked: " << S(prompt);
     return input->answer;
 }
 
@@ -207,7 +218,10 @@ std::unique_ptr<Progress> ScriptedDialogs::progress(const QString& labelText, in
 void GuiTest::SetUp()
 {
     DbTest::SetUp();
-    dataModule = std::make_unique<TDataModule1>(dbPath(), kTestDbPassword);
+    // As the program makes it without a database password setting: the login keys the file.
+    dataModule = std::make_unique<TDataModule1>(dbPath(), std::nullopt);
+    // Open as a login leaves it, for the windows that tests show without one.
+    dataModule->connection.openWith({CurrentKeying(kTestAdminPassword, KeySource::AdminPassword)});
     DataModule1 = dataModule.get();
     Dialogs::setHandler(&dialogs);
 }
@@ -228,11 +242,18 @@ TfrmMain* GuiTest::login()
     frmLogin = std::make_unique<TfrmLogin>();
     frmLogin->show();
     child<QLineEdit>(frmLogin.get(), QStringLiteral("edPwd"))->setText(kTestAdminPassword);
+    expectDailyBackup();
     QTest::mouseClick(child<QPushButton>(frmLogin.get(), QStringLiteral("btnLogin")), Qt::LeftButton);
     TfrmMain* main = frmLogin->mainWindow();
     if (!main)
         ADD_FAILURE() << "login did not open the main window";
     return main;
+}
+
+void GuiTest::expectDailyBackup()
+{
+    if (!HasAutomaticBackupOn(BackupFolder(dbPath()), Clock::today()))
+        dialogs.expectProgress();
 }
 
 void GuiTest::showPage(TfrmMain* main, int index)

@@ -44,12 +44,14 @@ struct ProgressLog {
 class ScriptedDialogs : public DialogHandler {
 public:
     void expect(BoxKind kind, const QString& text, bool answer = true);
+    // A box whose text says part somewhere.
+    void expectContaining(BoxKind kind, const QString& part, bool answer = true);
     void expectBox(const QString& caption, const QString& text, BoxIcon icon);
     // The next modal dialog is handed to fn, which fills or reads it and returns its result.
     void expectDialog(std::function<int(QDialog&)> fn);
     // answer: the text entered with OK, or nothing for Cancel.
     void expectInput(const QString& caption, const QString& prompt, const QString& text, int maxLength,
-                     std::optional<QString> answer);
+                     std::optional<QString> answer, InputEcho echo = InputEcho::Normal);
     void expectFolder(const QString& caption, const QString& startFolder, std::optional<QString> answer);
     // With cancelAtStep n, Cancel counts as pressed from the n-th value set (from 1) on.
     std::shared_ptr<const ProgressLog> expectProgress(std::optional<int> cancelAtStep = std::nullopt);
@@ -59,7 +61,7 @@ public:
     void captionedBox(const QString& caption, const QString& text, BoxIcon icon) override;
     int execModal(QDialog& dialog) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& text,
-                                    int maxLength) override;
+                                    int maxLength, InputEcho echo) override;
     std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) override;
     std::unique_ptr<Progress> progress(const QString& labelText, int maximum) override;
 
@@ -68,6 +70,7 @@ private:
         BoxKind kind;
         QString text;
         bool answer;
+        bool part; // text is only a part of the box's text
     };
     struct CaptionedBox {
         QString caption;
@@ -83,6 +86,7 @@ private:
         QString text;
         int maxLength;
         std::optional<QString> answer;
+        InputEcho echo;
     };
     struct Folder {
         QString caption;
@@ -113,6 +117,8 @@ protected:
 
     // Logs in as admin with the fixture's password and returns the main window.
     TfrmMain* login();
+    // The first login of a day backs the ledger up behind a progress dialog.
+    void expectDailyBackup();
     // Makes a page of the main window active, as a click on its tab does.
     void showPage(TfrmMain* main, int index);
     // Leaves the page for another and makes it active again, as the user coming back to it does; returns

@@ -1,5 +1,6 @@
 // One entry for every test program: the Chinese locale and a fixed clock, so that texts and dates are
 // the same on every machine; window tests get the program's application on the offscreen platform.
+#include "Fixture.h"
 #include "common/Clock.h"
 
 #ifdef POTKIT_GUI_TESTS
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The locale zh_CN.UTF-8 is not installed (scripts/install-deps makes it).\n");
         return 1;
     }
+    SetKdfIterForTests(kTestKdfIter);
     Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 9)));
     return RUN_ALL_TESTS();
 }

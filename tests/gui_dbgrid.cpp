@@ -179,10 +179,8 @@ protected:
         QProcess shell;
         shell.start(QStringLiteral("sqlcipher"), {dbPath()});
         ASSERT_TRUE(shell.waitForStarted()) << "the sqlcipher shell is missing (scripts/install-deps)";
-        shell.write(QStringLiteral("pragma key='%1';\npragma cipher_page_size=4096;\n"
-                                   "pragma ignore_check_constraints=1;\n%2\n")
-                        .arg(kTestDbPassword, statements)
-                        .toUtf8());
+        shell.write(ShellKeyLines(CurrentKeying(kTestAdminPassword, KeySource::AdminPassword)) +
+                    QStringLiteral("pragma ignore_check_constraints=1;\n%1\n").arg(statements).toUtf8());
         shell.closeWriteChannel();
         ASSERT_TRUE(shell.waitForFinished());
         ASSERT_EQ(shell.exitCode(), 0);

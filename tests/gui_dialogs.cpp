@@ -138,14 +138,17 @@ TEST(InputBox, CaptionPromptDefaultLimitAndCancel)
         QString typed; // appended to the default text
         const char* click;
         std::optional<QString> result;
+        InputEcho echo = InputEcho::Normal;
     } cases[] = {
         {"default kept", {}, "OK", QStringLiteral("聚餐")},
         {"typed past the limit", longText, "OK", QStringLiteral("聚餐") + longText.left(253)},
         {"cancelled", QStringLiteral("x"), "Cancel", std::nullopt},
+        {"masked", QStringLiteral("pw"), "OK", QStringLiteral("聚餐pw"), InputEcho::Masked},
     };
     for (const auto& c : cases) {
         QString title, label, buttons;
         int maxLength = 0;
+        QString shown, held;
         WhenUp<QInputDialog>([&](QInputDialog* dialog) {
             title = dialog->windowTitle();
             label = dialog->labelText();
@@ -156,11 +159,15 @@ TEST(InputBox, CaptionPromptDefaultLimitAndCancel)
                 buttons += button->text() + u'|';
             edit->end(false);
             edit->insert(c.typed);
+            shown = edit->displayText();
+            held = edit->text();
             Click(dialog, QString::fromLatin1(c.click));
         });
-        const std::optional<QString> result = Dialogs::input(
-            QStringLiteral("输入框"), QStringLiteral("请输入消费事由名称"), QStringLiteral("聚餐"), 255);
+        const std::optional<QString> result =
+            Dialogs::input(QStringLiteral("输入框"), QStringLiteral("请输入消费事由名称"),
+                           QStringLiteral("聚餐"), 255, c.echo);
         EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(S(shown), S(c.echo == InputEcho::Masked ? QString(held.size(), u'*') : held)) << c.name;
         EXPECT_EQ(S(title), "输入框");
         EXPECT_EQ(S(label), "请输入消费事由名称");
         EXPECT_EQ(maxLength, 255);
@@ -243,6 +250,12 @@ TEST(ProgressDialog, WindowModalKeepsEventsFlowingAndTakesCancel)
     progress->setMaximum(3);
     progress->setValue(3);
     EXPECT_TRUE(dialog->isVisible()) << "reaching the maximum leaves closing to the owner";
+    EXPECT_FALSE(progress->wasCanceled());
+
+    // The Enter that started the work, held until it repeats, lands in the dialog: it is no Cancel.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::keyClick(dialog->findChild<QPushButton*>(), Qt::Key_Enter);
+    progress->setValue(2);
     EXPECT_FALSE(progress->wasCanceled());
 
     int cancelCalls = 0;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -48,7 +47,7 @@ protected:
         if (frmLogin)
             delete frmLogin->mainWindow();
         frmLogin.reset();
-        firstStart = std::make_unique<TDataModule1>(file, DatabasePassword());
+        firstStart = std::make_unique<TDataModule1>(file, ExplicitDatabasePassword());
         DataModule1 = firstStart.get();
         frmLogin = std::make_unique<TfrmLogin>();
         frmLogin->show();
@@ -77,22 +76,11 @@ protected:
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
-    // A statement's output through the engine's own shell with the key the program uses.
-    QString shell(const QString& file, const QString& statement)
+    // A statement's output through the engine's own shell, keyed as the program keys a file made with
+    // the admin password.
+    static QString shell(const QString& file, const QString& password, const QString& statement)
     {
-        QProcess sqlcipher;
-        sqlcipher.start(QStringLiteral("sqlcipher"), {file});
-        if (!sqlcipher.waitForStarted())
-            return QStringLiteral("the sqlcipher shell is missing (scripts/install-deps)");
-        QString key = DatabasePassword();
-        key.replace(u'\'', QStringLiteral("''"));
-        sqlcipher.write(QStringLiteral("pragma key='%1';\npragma cipher_page_size=4096;\n%2\n")
-                            .arg(key, statement)
-                            .toUtf8());
-        sqlcipher.closeWriteChannel();
-        sqlcipher.waitForFinished();
-        return QString::fromUtf8(sqlcipher.readAllStandardOutput() + sqlcipher.readAllStandardError())
-            .trimmed();
+        return RunShell(file, ShellKeyLines(NewFileKeying(password)) + statement.toUtf8() + '\n');
     }
 
     QString folder;
@@ -163,7 +151,7 @@ TEST_F(NewLedgerTest, OkMakesTheLedgerForTheEngineAndLogsInWithThePassword)
 
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex());
-    EXPECT_EQ(S(shell(ledger, QStringLiteral("select LOGIN_ID || ':' || PWD from t_user;"))),
+    EXPECT_EQ(S(shell(ledger, password, QStringLiteral("select LOGIN_ID || ':' || PWD from t_user;"))),
               S(QStringLiteral("admin:") + digest));
 
     // The next start finds the ledger and logs in as any other.
@@ -171,8 +159,23 @@ TEST_F(NewLedgerTest, OkMakesTheLedgerForTheEngineAndLogsInWithThePassword)
     dialogs.expect(BoxKind::Error, QStringLiteral("登录用户或密码错误."));
     pressLogin(QStringLiteral("first pass"));
     dialogs.verifyDone();
+    // The ledger made at the first start is copied at the next start's login, the day's first.
+    dialogs.expectProgress();
     pressLogin(password);
     EXPECT_NE(frmLogin->mainWindow(), nullptr);
+    EXPECT_EQ(S(folderEntries().join(u',')), "backups,PotkitDB.mdb");
+}
+
+// The file the dialog makes, with the program's real key derivation, opens in the sqlcipher shell as the
+// README tells the keeper to, and only so.
+TEST_F(NewLedgerTest, TheFileOpensInTheShellWithThePasswordAndTheDocumentedSettingsOnly)
+{
+    const RealKeyDerivation real;
+    expectCreation(QStringLiteral(" 新 ledger "));
+    pressLogin(QString());
+    dialogs.verifyDone();
+    ASSERT_NE(frmLogin->mainWindow(), nullptr);
+    ExpectOpensAsDocumentedOnly(ledger, " 新 ledger ", "新 ledger");
 }
 
 TEST_F(NewLedgerTest, ACreationThatFailsIsShownAndTheDialogStaysForAnotherTry)
@@ -236,7 +239,8 @@ TEST_F(NewLedgerTest, AFirstStartKilledAtAnyMomentLeavesNoLedgerOrOneThatOpens)
             dialogs.verifyDone();
             EXPECT_NE(frmLogin->mainWindow(), nullptr) << "after a kill at " << delayMs << " ms";
         }
-        EXPECT_EQ(S(shell(ledger, QStringLiteral("select LOGIN_ID || ':' || PWD from t_user;"))), S(entry))
+        EXPECT_EQ(S(shell(ledger, password, QStringLiteral("select LOGIN_ID || ':' || PWD from t_user;"))),
+                  S(entry))
             << "after a kill at " << delayMs << " ms";
         EXPECT_EQ(S(folderEntries().join(u',')), "PotkitDB.mdb") << "after a kill at " << delayMs << " ms";
         startOn(folder + QStringLiteral("/none.mdb"));
@@ -251,11 +255,14 @@ TEST_F(NewLedgerTest, AnythingAtTheFilesPlaceIsLeftToTheEngineAndUntouched)
     for (int i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<char>((i * 7919) % 251);
     const QString otherKey = m_dir.filePath(QStringLiteral("other-key.mdb"));
-    CreateDatabase(otherKey, QStringLiteral("another database password"), kTestAdminPassword);
+    CreateDatabase(otherKey, QStringLiteral("another password"));
 
+    // What the password typed does not open is told as a wrong password; the engine's other failures in
+    // its own words.
     const struct {
         const char* what;
         std::function<void(const QString&)> make;
+        BoxKind kind;
         const char* message;
     } cases[] = {
         {"bytes of no database",
@@ -264,17 +271,18 @@ TEST_F(NewLedgerTest, AnythingAtTheFilesPlaceIsLeftToTheEngineAndUntouched)
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(junk);
          },
-         "file is encrypted or is not a database"},
+         BoxKind::Error, "登录用户或密码错误."},
         {"a ledger under another key", [&](const QString& f) { ASSERT_TRUE(QFile::copy(otherKey, f)); },
-         "file is encrypted or is not a database"},
-        {"a folder", [](const QString& f) { ASSERT_TRUE(QDir().mkdir(f)); }, "unable to open database file"},
+         BoxKind::Error, "登录用户或密码错误."},
+        {"a folder", [](const QString& f) { ASSERT_TRUE(QDir().mkdir(f)); }, BoxKind::Exception,
+         "unable to open database file"},
         {"a link to nothing",
          [this](const QString& f) {
              ASSERT_EQ(symlink(QFile::encodeName(folder + QStringLiteral("/gone")).constData(),
                                QFile::encodeName(f).constData()),
                        0);
          },
-         "unable to open database file"},
+         BoxKind::Exception, "unable to open database file"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -289,7 +297,7 @@ TEST_F(NewLedgerTest, AnythingAtTheFilesPlaceIsLeftToTheEngineAndUntouched)
         }
         const QStringList entries = folderEntries();
         startOn(file);
-        dialogs.expect(BoxKind::Exception, QString::fromUtf8(c.message));
+        dialogs.expect(c.kind, QString::fromUtf8(c.message));
         pressLogin(kTestAdminPassword);
         dialogs.verifyDone();
         EXPECT_EQ(frmLogin->mainWindow(), nullptr) << c.what;

@@ -3,6 +3,7 @@
 #include "GuiFixture.h"
 #include "XlsReadBack.h"
 
+#include "admin/Backup.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
 #include "app/pages/OtherPage.h"
@@ -67,6 +68,10 @@ protected:
 
 TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt)
 {
+    const qint64 zs = addMember(QStringLiteral("张三"), Yuan("5"));
+    addDeposit(zs, QStringLiteral("张三"), Yuan("10"), QStringLiteral("2026-12-01 10:00:00"));
+    addExpense(7, {zs}, QStringLiteral("张三"), Yuan("5"), QStringLiteral("2026-12-02 10:00:00"));
+    const QString counts = rowCounts();
     open();
     auto* edPassword = child<QLineEdit>(page, QStringLiteral("edPassword"));
     EXPECT_EQ(edPassword->echoMode(), QLineEdit::Password);
@@ -83,17 +88,87 @@ TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt
     EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))), S(before));
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+    dialogs.expectProgress(); // the copy under the old password
+    const auto progress = dialogs.expectProgress();
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功."));
     click("btnSavePwd");
     dialogs.verifyDone();
-    EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
-              S(Md5Hex(" 新 pw ")));
+    const QVector<BackupCopy> copies = ListBackups(BackupFolder(dbPath()));
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_EQ(S(LedgerShell(copies.first().path, QStringLiteral("select pwd from t_user where login_id='admin';"))),
+              S(before))
+        << "the copy made first opens with the old password and holds the old digest";
+    EXPECT_TRUE(progress->closed);
+    ASSERT_FALSE(progress->steps.isEmpty()) << "the re-keying showed no progress";
+    EXPECT_TRUE(progress->steps.first().label.contains(u"加密")) << S(progress->steps.first().label);
     EXPECT_EQ(S(edPassword->text()), " 新 pw ") << "the box keeps its text";
 
-    EXPECT_TRUE(logsIn(QStringLiteral(" 新 pw ")));
-    for (const char* wrong : {"新 pw", "secret"}) {
+    // The file is keyed with the new password now, every row as it was.
+    EXPECT_THROW(Connection(dbPath(), kTestAdminPassword).handle(), WrongKey);
+    reopen(QStringLiteral(" 新 pw "));
+    EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
+              S(Md5Hex(" 新 pw ")));
+    EXPECT_EQ(S(rowCounts()), S(counts));
+    EXPECT_EQ(balanceOf(zs), Yuan("5"));
+
+    // The window goes on with the re-keyed file.
+    enter();
+    edPassword->setText(QStringLiteral("第三个"));
+    dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+    dialogs.expectProgress();
+    dialogs.expectProgress();
+    dialogs.expect(BoxKind::Information, QStringLiteral("保存成功."));
+    click("btnSavePwd");
+    dialogs.verifyDone();
+
+    EXPECT_TRUE(logsIn(QStringLiteral("第三个")));
+    for (const char* wrong : {"第三个 ", " 新 pw ", "secret"}) {
         dialogs.expect(BoxKind::Error, QStringLiteral("登录用户或密码错误."));
         EXPECT_FALSE(logsIn(QString::fromUtf8(wrong))) << wrong;
+    }
+}
+
+TEST_F(OtherPageTest, APasswordChangeThatFailsOrIsCancelledLeavesTheKeyAndTheDigest)
+{
+    const struct {
+        const char* what;
+        const char* trigger;
+        std::optional<int> cancelAtStep;
+        const char* reason;
+    } cases[] = {
+        // The digest's update fails in the copy, after the export.
+        {"the update fails",
+         "create trigger keep_password before update on t_user begin select raise(abort, 'the password is "
+         "kept'); "
+         "end",
+         std::nullopt, "the password is kept"},
+        {"Cancel is pressed", nullptr, 1, "已取消."},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.trigger)
+            exec(QString::fromUtf8(c.trigger));
+        const QString counts = rowCounts();
+        enter();
+        child<QLineEdit>(page, QStringLiteral("edPassword"))->setText(QStringLiteral("new"));
+        dialogs.expect(BoxKind::Confirm, QStringLiteral("确定要修改密码吗?"), true);
+        dialogs.expectProgress(); // the copy before the re-keying
+        dialogs.expectProgress(c.cancelAtStep);
+        dialogs.expect(BoxKind::Error, QStringLiteral("密码没有修改, 账本文件仍用原来的密码加密: ") +
+                                           QString::fromUtf8(c.reason));
+        click("btnSavePwd");
+        dialogs.verifyDone();
+
+        EXPECT_THROW(Connection(dbPath(), QStringLiteral("new")).handle(), WrongKey);
+        reopen(kTestAdminPassword);
+        EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
+                  S(Md5Hex(kTestAdminPassword)));
+        EXPECT_EQ(S(rowCounts()), S(counts));
+        EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral(".rekeying"))) << "the failed copy stays behind";
+        EXPECT_TRUE(logsIn(kTestAdminPassword));
+        if (c.trigger)
+            exec(QStringLiteral("drop trigger keep_password"));
     }
 }
 
@@ -119,6 +194,7 @@ TEST_F(OtherPageTest, ClearingEmptiesTheLedgerAfterTheQuestionAndNothingElse)
               4);
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
+    dialogs.expectProgress();
     click("btnClearData");
     dialogs.verifyDone();
     EXPECT_EQ(rowCount("t_deposit") + rowCount("t_consume") + rowCount("t_consume_total") +
@@ -135,6 +211,7 @@ TEST_F(OtherPageTest, AFailedClearingIsShownAndLeavesEveryTableAsItWas)
                         "begin select raise(abort, 'members are kept'); end"));
     open();
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
+    dialogs.expectProgress();
     dialogs.expect(BoxKind::Exception, QStringLiteral("members are kept"));
     click("btnClearData");
     dialogs.verifyDone();

@@ -186,7 +186,7 @@ TEST_F(DepositTest, TheLimitCountsWhatOthersWroteAndNothingThatWasRolledBack)
 
     // Another program changes an amount in place; the next booking counts it.
     {
-        Connection other(dbPath(), kTestDbPassword);
+        Connection other(dbPath(), kTestAdminPassword);
         Query(other).execSql(QStringLiteral("update t_deposit set AMOUNT=? where AMOUNT=?"),
                              {MoneyParam(Yuan("700000000000000")), MoneyParam(Yuan("300000000000000"))});
     }
@@ -217,12 +217,12 @@ TEST_F(DepositTest, SumsReadAheadInSlicesCountEveryRowAndStartOverAfterAnotherPr
     for (const auto& c : cases) {
         exec(QStringLiteral("update t_deposit set AMOUNT=? where ID=1"),
              {MoneyParam(Yuan("250000000000000"))});
-        Connection session(dbPath(), kTestDbPassword);
+        Connection session(dbPath(), kTestAdminPassword);
         LedgerSumsReader reader(session);
         int steps = 1;
         for (; reader.step(); ++steps)
             if (c.otherWritesBetweenSlices && steps == 1) {
-                Connection other(dbPath(), kTestDbPassword);
+                Connection other(dbPath(), kTestAdminPassword);
                 Query(other).execSql(QStringLiteral("update t_deposit set AMOUNT=? where ID=1"),
                                      {MoneyParam(Yuan("400000000000000"))});
             }

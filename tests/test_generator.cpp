@@ -27,6 +27,7 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The admin login's password of generated files, which they are keyed with.
 const QString kPassword = QStringLiteral("generator-test");
 const QDateTime kNow(QDate(2026, 12, 16), QTime(14, 5, 9));
 
@@ -51,7 +52,7 @@ protected:
         const QString path = m_dir.filePath(name);
         // The generator leaves the clock on the system time after its reversals.
         Clock::setFixed(kNow);
-        GenerateLedger(path, kPassword, QStringLiteral("secret"), TinySizes(seed));
+        GenerateLedger(path, kPassword, TinySizes(seed));
         Clock::setFixed(kNow);
         return path;
     }
@@ -186,8 +187,8 @@ TEST_F(GeneratorTest, ARunThatFailsLeavesNoFileBehind)
         if (done > 0)
             throw std::runtime_error("stopped by the test");
     };
-    EXPECT_THROW(GenerateLedger(m_dir.filePath(QStringLiteral("ledger.mdb")), kPassword,
-                                QStringLiteral("secret"), TinySizes(7), stopAtFirstCommit),
+    EXPECT_THROW(GenerateLedger(m_dir.filePath(QStringLiteral("ledger.mdb")), kPassword, TinySizes(7),
+                                stopAtFirstCommit),
                  std::runtime_error);
     Clock::setFixed(kNow);
     EXPECT_EQ(S(Entries(m_dir.path()).join(u' ')), "");

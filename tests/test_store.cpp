@@ -39,7 +39,7 @@ TEST_F(StoreTest, NewFileHoldsTheSeedRowsAndIsEncrypted)
     EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
     EXPECT_FALSE(bytes.contains("t_person"));
 
-    EXPECT_THROW(CreateDatabase(dbPath(), kTestDbPassword, QStringLiteral("x")), DbError);
+    EXPECT_THROW(CreateDatabase(dbPath(), QStringLiteral("x")), DbError);
     EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user"))), S(Md5Hex(kTestAdminPassword)));
 }
 
@@ -62,16 +62,16 @@ TEST_F(StoreTest, OpenFailuresCarryTheEngineTextAndCanBeRepeated)
 
         const QString missing =
             m_dir.filePath(background ? QStringLiteral("later.mdb") : QStringLiteral("missing.mdb"));
-        Connection later(missing, kTestDbPassword);
+        Connection later(missing, kTestAdminPassword);
         if (background)
             later.openInBackground();
         EXPECT_THROW(later.handle(), DbError);
         EXPECT_FALSE(QFile::exists(missing)) << "opening must never create the file";
-        CreateDatabase(missing, kTestDbPassword, kTestAdminPassword);
+        CreateDatabase(missing, kTestAdminPassword);
         EXPECT_NO_THROW(later.handle());
         EXPECT_TRUE(later.isOpen());
 
-        Connection opened(missing, kTestDbPassword);
+        Connection opened(missing, kTestAdminPassword);
         opened.openInBackground();
         Query q(opened);
         q.open(QStringLiteral("select login_id from t_user"), {});
@@ -79,13 +79,17 @@ TEST_F(StoreTest, OpenFailuresCarryTheEngineTextAndCanBeRepeated)
     }
 }
 
-// The key check of a file keyed with the given cipher page size: SQLITE_OK when the file opens.
-int KeyCheck(const QString& path, const QString& password, int pageSize)
+// The key check of a file keyed with the password, the rounds (0: the engine's default) and the cipher
+// page size given: SQLITE_OK when the file opens.
+int KeyCheck(const QString& path, const QString& password, int kdfIter, int pageSize)
 {
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     const QByteArray key = password.toUtf8();
     sqlite3_key(raw, key.constData(), static_cast<int>(key.size()));
+    if (kdfIter > 0)
+        sqlite3_exec(raw, ("pragma kdf_iter=" + QByteArray::number(kdfIter)).constData(), nullptr, nullptr,
+                     nullptr);
     const QByteArray pragma = "pragma cipher_page_size=" + QByteArray::number(pageSize);
     sqlite3_exec(raw, pragma.constData(), nullptr, nullptr, nullptr);
     const int rc = sqlite3_exec(raw, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
@@ -95,25 +99,18 @@ int KeyCheck(const QString& path, const QString& password, int pageSize)
 
 TEST_F(StoreTest, NewFilesHaveLargerCipherPagesAndFilesOfEarlierVersionsStillOpen)
 {
-    EXPECT_EQ(KeyCheck(dbPath(), kTestDbPassword, 4096), SQLITE_OK);
-    EXPECT_EQ(KeyCheck(dbPath(), kTestDbPassword, 1024), SQLITE_NOTADB);
+    EXPECT_EQ(KeyCheck(dbPath(), kTestAdminPassword, kTestKdfIter, 4096), SQLITE_OK);
+    EXPECT_EQ(KeyCheck(dbPath(), kTestAdminPassword, kTestKdfIter, 1024), SQLITE_NOTADB);
+    EXPECT_EQ(KeyCheck(dbPath(), kTestAdminPassword, 0, 4096), SQLITE_NOTADB);
 
     // A copy of the same tables and rows in the form earlier versions made: the engine's 1 KiB pages.
     addMember(QStringLiteral("张三"), Yuan("12.5"));
     const QString older = m_dir.filePath(QStringLiteral("older.mdb"));
-    // The connection opens files without creating them; an empty file is an empty database.
-    ASSERT_TRUE(QFile(older).open(QIODevice::WriteOnly));
-    {
-        Query q(db());
-        q.execSql(QStringLiteral("attach database ? as older key ?"), {older, kTestDbPassword});
-        q.execSql(QStringLiteral("pragma older.cipher_page_size=1024"), {});
-        q.open(QStringLiteral("select sqlcipher_export('older')"), {});
-        q.execSql(QStringLiteral("detach database older"), {});
-    }
-    ASSERT_EQ(KeyCheck(older, kTestDbPassword, 1024), SQLITE_OK);
-    ASSERT_EQ(KeyCheck(older, kTestDbPassword, 4096), SQLITE_NOTADB);
+    WriteEarlierForm(db(), older, kTestAdminPassword, 1024);
+    ASSERT_EQ(KeyCheck(older, kTestAdminPassword, 0, 1024), SQLITE_OK);
+    ASSERT_EQ(KeyCheck(older, kTestAdminPassword, 0, 4096), SQLITE_NOTADB);
 
-    Connection connection(older, kTestDbPassword);
+    Connection connection(older, kTestAdminPassword);
     Query q(connection);
     q.execSql(QStringLiteral("insert into t_person (P_NAME, BALANCE) values (?, ?)"),
               {QStringLiteral("李四"), MoneyParam(Yuan("3"))});
@@ -122,7 +119,7 @@ TEST_F(StoreTest, NewFilesHaveLargerCipherPagesAndFilesOfEarlierVersionsStillOpe
     EXPECT_EQ(S(q.textAt(0, 0)), "张三");
     EXPECT_EQ(q.moneyAt(1, 1), Yuan("3"));
     // The file keeps its form: it still opens only with the older page size.
-    EXPECT_EQ(KeyCheck(older, kTestDbPassword, 1024), SQLITE_OK);
+    EXPECT_EQ(KeyCheck(older, kTestAdminPassword, 0, 1024), SQLITE_OK);
 
     Connection wrongKey(older, QStringLiteral("not the password"));
     try {
@@ -360,7 +357,7 @@ TEST_F(StoreTest, AWriterWaitsForAnotherProgramsLockAndSaysWhoHoldsIt)
 {
     addMember(QStringLiteral("m"));
     db().setLockWait(std::chrono::milliseconds(500));
-    Connection other(dbPath(), kTestDbPassword);
+    Connection other(dbPath(), kTestAdminPassword);
     other.beginTrans(); // "begin immediate": the other program holds the write lock
     QElapsedTimer waited;
     waited.start();
@@ -392,11 +389,11 @@ TEST_F(StoreTest, AFailedCreationLeavesNoFileBehind)
     // A directory where the file's temporary companion would go makes the creation fail part-way.
     const QString target = m_dir.filePath(QStringLiteral("new.mdb"));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("new.mdb.creating")));
-    EXPECT_ANY_THROW(CreateDatabase(target, kTestDbPassword, kTestAdminPassword));
+    EXPECT_ANY_THROW(CreateDatabase(target, kTestAdminPassword));
     EXPECT_FALSE(QFileInfo::exists(target)) << "no empty or half-made file may pass for a database";
     ASSERT_TRUE(QDir(m_dir.path()).rmdir(QStringLiteral("new.mdb.creating")));
-    EXPECT_NO_THROW(CreateDatabase(target, kTestDbPassword, kTestAdminPassword));
-    Connection made(target, kTestDbPassword);
+    EXPECT_NO_THROW(CreateDatabase(target, kTestAdminPassword));
+    Connection made(target, kTestAdminPassword);
     Query q(made);
     q.open(QStringLiteral("select count(*) as n from t_user"), {});
     EXPECT_EQ(q.fieldInt(QStringLiteral("n")), 1);
@@ -429,7 +426,7 @@ TEST_F(StoreTest, AddingUpAResultDoesNotMoveItsCurrentRow)
     EXPECT_EQ(q.currentRow(), 0);
 }
 
-TEST(Settings, DatabasePasswordDefaultsAndFollowsTheSetting)
+TEST(Settings, NewFilesAreKeyedWithTheAdminPasswordUnlessTheDatabasePasswordIsSet)
 {
     // However the tests are started, settings go to a folder of their own, never the user's.
     QSettings settings(QStringLiteral("Potkit"), QStringLiteral("Potkit"));
@@ -438,10 +435,24 @@ TEST(Settings, DatabasePasswordDefaultsAndFollowsTheSetting)
         << S(qEnvironmentVariable("XDG_CONFIG_HOME"));
     settings.remove(QStringLiteral("database/password"));
     settings.sync();
-    EXPECT_EQ(DatabasePassword().toStdString(), "kitty_pool_book");
-    settings.setValue(QStringLiteral("database/password"), QStringLiteral("另一个 password"));
-    settings.sync();
-    EXPECT_EQ(DatabasePassword().toStdString(), "另一个 password");
+    EXPECT_EQ(ExplicitDatabasePassword(), std::nullopt);
+    Keying keying = NewFileKeying(QStringLiteral(" 管理 pw "));
+    EXPECT_EQ(S(keying.password), " 管理 pw ");
+    EXPECT_EQ(keying.source, KeySource::AdminPassword);
+    EXPECT_EQ(keying.pageSize, 4096);
+    EXPECT_EQ(keying.kdfIter, kTestKdfIter);
+    {
+        const RealKeyDerivation real;
+        EXPECT_EQ(NewFileKeying(QStringLiteral("x")).kdfIter, 1300000);
+    }
+    for (const char* setting : {"另一个 password", ""}) {
+        settings.setValue(QStringLiteral("database/password"), QString::fromUtf8(setting));
+        settings.sync();
+        EXPECT_EQ(ExplicitDatabasePassword(), QString::fromUtf8(setting));
+        keying = NewFileKeying(QStringLiteral(" 管理 pw "));
+        EXPECT_EQ(S(keying.password), setting);
+        EXPECT_EQ(keying.source, KeySource::DatabasePassword);
+    }
     settings.remove(QStringLiteral("database/password"));
 }
 
@@ -456,7 +467,7 @@ TEST(Settings, AnOpenSettingsFolderIsClosedToOtherUsersWhenASettingIsRead)
                        QFile::WriteUser | QFile::ExeUser;
     ASSERT_TRUE(QFile::setPermissions(folder, owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
-    EXPECT_EQ(S(DatabasePassword()), "kitty_pool_book");
+    EXPECT_EQ(ExplicitDatabasePassword(), std::nullopt);
     EXPECT_EQ(QFile::permissions(folder), owner);
 }
 

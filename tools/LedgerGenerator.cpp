@@ -8,6 +8,7 @@
 #include "store/DbError.h"
 #include "store/Query.h"
 #include "store/Schema.h"
+#include "store/Settings.h"
 #include "transactions/Consume.h"
 #include "transactions/Deposit.h"
 #include "transactions/Reversal.h"
@@ -261,9 +262,9 @@ void RemovePartial(const QString& partial)
 }
 
 // The finished file opens under its password and the engine finds every page sound.
-void VerifyLedger(const QString& fileName, const QString& databasePassword)
+void VerifyLedger(const QString& fileName, const Keying& keying)
 {
-    Connection connection(fileName, databasePassword);
+    Connection connection(fileName, {keying});
     Query check(connection);
     check.open(QStringLiteral("pragma quick_check"), {});
     const QString verdict = check.textAt(0, 0);
@@ -273,9 +274,10 @@ void VerifyLedger(const QString& fileName, const QString& databasePassword)
 
 } // namespace
 
-void GenerateLedger(const QString& fileName, const QString& databasePassword, const QString& adminPassword,
-                    const LedgerSizes& sizes, const LedgerProgress& progress)
+void GenerateLedger(const QString& fileName, const QString& adminPassword, const LedgerSizes& sizes,
+                    const LedgerProgress& progress)
 {
+    const Keying keying = NewFileKeying(adminPassword);
     if (QFileInfo::exists(fileName))
         throw DbError(QStringLiteral("%1 already exists; it is left as it is.").arg(fileName));
     // The ledger is filled under a name of its own beside the target and renamed into place only when it is
@@ -283,12 +285,12 @@ void GenerateLedger(const QString& fileName, const QString& databasePassword, co
     const QString partial = fileName + QStringLiteral(".generating");
     RemovePartial(partial);
     try {
-        CreateDatabase(partial, databasePassword, adminPassword);
+        CreateDatabase(partial, adminPassword);
         {
-            Connection connection(partial, databasePassword);
+            Connection connection(partial, {keying});
             Generator(connection, sizes, progress).run();
         }
-        VerifyLedger(partial, databasePassword);
+        VerifyLedger(partial, keying);
         if (!QFile::rename(partial, fileName))
             throw DbError(QStringLiteral("%1 could not be put in place.").arg(fileName));
     } catch (...) {

@@ -29,6 +29,6 @@ using LedgerProgress = std::function<void(qint64 done, qint64 total)>;
 // (Clock). The same sizes, seed and "now" give the same rows. Reversals run with the clock fixed at their
 // own time; afterwards the clock is left on the system time. The file is filled under the name fileName
 // followed by ".generating" and renamed when it is complete and checked; a run that throws (a failure, or
-// progress throwing to stop it) leaves neither.
-void GenerateLedger(const QString& fileName, const QString& databasePassword, const QString& adminPassword,
-                    const LedgerSizes& sizes, const LedgerProgress& progress = {});
+// progress throwing to stop it) leaves neither. The file is keyed as CreateDatabase keys it.
+void GenerateLedger(const QString& fileName, const QString& adminPassword, const LedgerSizes& sizes,
+                    const LedgerProgress& progress = {});

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        CreateDatabase(file, DatabasePassword(), password);
+        CreateDatabase(file, password);
     } catch (const DbError& e) {
         std::cerr << e.message().toStdString() << '\n';
         return 1;

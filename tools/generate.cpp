@@ -2,9 +2,10 @@
 //
 //   echo 'ADMIN PASSWORD' | potkit-generate [OPTIONS] FILE
 //
-// The admin login's password is the first line of standard input; the file is encrypted under the
-// database password setting, as the creation program does. The file appears only when it is complete;
-// a failure is reported in one line on standard error with exit status 1. Options (defaults in brackets):
+// The admin login's password is the first line of standard input; the file is keyed with it (or with the
+// database password setting when it is set), as the creation program does. The file appears only when it is
+// complete; a failure is reported in one line on standard error with exit status 1. Options (defaults in
+// brackets):
 //   --members N [200] --suspended N [6] --deleted N [4] --expenses N [200000] --deposits N [50000]
 //   --min-participants N [2] --max-participants N [20] --reversed-percent P [2] --years N [10]
 //   --commit-every N [5000] --seed N [1]
@@ -113,7 +114,7 @@ int main(int argc, char** argv)
     timer.start();
     bool progressShown = false;
     try {
-        GenerateLedger(file, DatabasePassword(), QString::fromStdString(adminPassword), sizes,
+        GenerateLedger(file, QString::fromStdString(adminPassword), sizes,
                        [&timer, &progressShown](qint64 done, qint64 total) {
                            std::cerr << "\r" << done << " of " << total << " bookings, "
                                      << timer.elapsed() / 1000 << " s" << std::flush;

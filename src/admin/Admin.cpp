@@ -9,10 +9,24 @@ bool IsUsablePassword(const QString& password)
     return !TrimText(password).isEmpty();
 }
 
-void ChangeAdminPassword(Connection& connection, const QString& password)
+void ChangeAdminPassword(Connection& connection, const QString& password, const CopyCancelled& cancelled)
 {
-    Query(connection)
-        .execSql(QStringLiteral("update t_user set PWD=? where LOGIN_ID='admin'"), {Md5Hex(password)});
+    const Keying from = connection.keying();
+    if (from.source != KeySource::AdminPassword) {
+        Query(connection)
+            .execSql(QStringLiteral("update t_user set PWD=? where LOGIN_ID='admin'"), {Md5Hex(password)});
+        return;
+    }
+    // The key and the digest change together in the copy, which replaces the file only once it opens with
+    // the new password: the file never holds a digest that its key does not follow.
+    const Keying to = CurrentKeying(password, KeySource::AdminPassword);
+    RekeyLedger(
+        connection.fileName(), from, to,
+        [&](sqlite3* copy) {
+            ExecBound(copy, "update t_user set PWD=? where LOGIN_ID='admin'", {Md5Hex(password).toUtf8()});
+        },
+        cancelled);
+    connection.switchTo(to);
 }
 
 void ClearLedger(Connection& connection)

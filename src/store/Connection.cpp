@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -27,6 +28,20 @@ void CheckSqlite(sqlite3* db, int rc)
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         message += QStringLiteral(" (数据库文件正被另一个程序使用, 请关闭它后再试)");
     throw DbError(message);
+}
+
+void ExecBound(sqlite3* db, const QByteArray& sql, const QList<QByteArray>& texts)
+{
+    sqlite3_stmt* statement = nullptr;
+    CheckSqlite(db, sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr));
+    int rc = SQLITE_OK;
+    for (qsizetype i = 0; i < texts.size() && rc == SQLITE_OK; ++i)
+        rc = sqlite3_bind_text(statement, static_cast<int>(i + 1), texts[i].constData(),
+                               static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    CheckSqlite(db, rc);
 }
 
 namespace {
@@ -68,68 +83,105 @@ namespace {
 // pages as with the engine's default 1 KiB. Files made before keep their 1 KiB pages.
 constexpr int kCipherPageSize = 4096;
 constexpr int kOlderCipherPageSize = 1024;
+constexpr int kKdfIter = 1300000;
+std::atomic<int> g_kdfIter{kKdfIter};
 // The page cache in KiB (the engine's default is 2 MB): the member statements and the query pages read
 // the same index pages again and again.
 constexpr int kCacheKiB = 32768;
 
-void Pragma(sqlite3* db, const char* sql)
+void Pragma(sqlite3* db, const QByteArray& sql)
 {
-    CheckSqlite(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+    CheckSqlite(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
 }
 
-// Opens and keys the file with the given cipher page size. A key that does not fit the file (a wrong
-// password, another page size or no database at all) gives SQLITE_NOTADB and no handle.
-int TryOpen(const QByteArray& name, const QString& password, bool create, int pageSize, sqlite3** result)
+} // namespace
+
+Keying CurrentKeying(const QString& password, KeySource source)
+{
+    return {password, g_kdfIter.load(), kCipherPageSize, source};
+}
+
+QList<Keying> EarlierKeyings(const QString& password, KeySource source)
+{
+    return {{password, 0, kCipherPageSize, source}, {password, 0, kOlderCipherPageSize, source}};
+}
+
+bool IsEarlierForm(const Keying& keying)
+{
+    return keying.kdfIter != g_kdfIter.load() || keying.pageSize != kCipherPageSize;
+}
+
+void SetKdfIterForTests(int rounds)
+{
+    g_kdfIter = rounds;
+}
+
+sqlite3* OpenKeyed(const QString& fileName, const Keying& keying, bool create)
 {
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (one opened in the background is handed over before
     // its first statement), so the engine need not lock it around every call: reading a cell would take
     // and release a mutex each time.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
     try {
         CheckSqlite(db, rc);
-        const QByteArray key = password.toUtf8();
+        const QByteArray key = keying.password.toUtf8();
         CheckSqlite(db, sqlite3_key(db, key.constData(), static_cast<int>(key.size())));
-        Pragma(db, QByteArray("pragma cipher_page_size=" + QByteArray::number(pageSize)).constData());
+        if (keying.kdfIter > 0)
+            Pragma(db, "pragma kdf_iter=" + QByteArray::number(keying.kdfIter));
+        Pragma(db, "pragma cipher_page_size=" + QByteArray::number(keying.pageSize));
         // Another program reading or writing the file holds its lock for a moment: wait for it a while
         // rather than failing the keeper's entry at once.
         CheckSqlite(db, sqlite3_busy_timeout(db, static_cast<int>(Connection::kLockWait.count())));
-        // The key is only tried at the first read: a wrong password or a foreign file fails here.
+        // The key is derived and tried at the first read: a wrong password or a foreign file fails here.
         const int check = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-        if ((check & 0xff) == SQLITE_NOTADB) {
-            sqlite3_close_v2(db);
-            return check;
-        }
+        if ((check & 0xff) == SQLITE_NOTADB)
+            throw WrongKey(QString::fromUtf8(sqlite3_errstr(check)));
         CheckSqlite(db, check);
-        Pragma(db, QByteArray("pragma cache_size=-" + QByteArray::number(kCacheKiB)).constData());
+        Pragma(db, "pragma cache_size=-" + QByteArray::number(kCacheKiB));
         Pragma(db, "pragma foreign_keys=off");
         RegisterFunctions(db);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
     }
-    *result = db;
-    return SQLITE_OK;
-}
-
-} // namespace
-
-sqlite3* OpenKeyed(const QString& fileName, const QString& password, bool create)
-{
-    const QByteArray name = fileName.toUtf8();
-    sqlite3* db = nullptr;
-    int rc = TryOpen(name, password, create, kCipherPageSize, &db);
-    // A file made by an earlier version has 1 KiB pages; its key check fails with the new size only.
-    if (rc != SQLITE_OK && !create)
-        rc = TryOpen(name, password, create, kOlderCipherPageSize, &db);
-    if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
     return db;
 }
 
-Connection::Connection(QString fileName, QString databasePassword)
-    : m_fileName(std::move(fileName)), m_password(std::move(databasePassword))
+sqlite3* OpenKeyedAny(const QString& fileName, const QList<Keying>& keyings, Keying* fitted)
+{
+    for (qsizetype i = 0; i < keyings.size(); ++i) {
+        try {
+            sqlite3* db = OpenKeyed(fileName, keyings[i], false);
+            if (fitted)
+                *fitted = keyings[i];
+            return db;
+        } catch (const WrongKey&) {
+            if (i + 1 == keyings.size())
+                throw;
+        }
+    }
+    throw WrongKey(QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
+}
+
+QList<Keying> AnyFormOf(const QString& password, KeySource source)
+{
+    return QList<Keying>{CurrentKeying(password, source)} + EarlierKeyings(password, source);
+}
+
+sqlite3* OpenWithPassword(const QString& fileName, const QString& password)
+{
+    return OpenKeyedAny(fileName, AnyFormOf(password, KeySource::DatabasePassword));
+}
+
+Connection::Connection(QString fileName, const QString& password, KeySource source)
+    : Connection(std::move(fileName), AnyFormOf(password, source))
+{
+}
+
+Connection::Connection(QString fileName, QList<Keying> keyings)
+    : m_fileName(std::move(fileName)), m_keyings(std::move(keyings)), m_keyedByLogin(m_keyings.isEmpty())
 {
 }
 
@@ -142,7 +194,7 @@ sqlite3* Connection::handle()
 {
     if (!m_db) {
         if (m_opening.valid())
-            m_db = m_opening.get();
+            take(m_opening.get());
         else
             open();
         if (m_lockWait != kLockWait)
@@ -160,23 +212,72 @@ void Connection::setLockWait(std::chrono::milliseconds wait)
 
 void Connection::openInBackground()
 {
-    if (m_db || m_opening.valid())
+    if (m_db || m_opening.valid() || m_keyings.isEmpty())
         return;
-    m_opening = std::async(std::launch::async, [name = m_fileName, password = m_password] {
-        return OpenKeyed(name, password, false);
+    m_opening = std::async(std::launch::async, [name = m_fileName, keyings = m_keyings] {
+        Opened opened;
+        opened.db = OpenKeyedAny(name, keyings, &opened.keying);
+        return opened;
     });
 }
 
 void Connection::open()
 {
-    m_db = OpenKeyed(m_fileName, m_password, false);
+    if (m_keyings.isEmpty())
+        throw DbError(QStringLiteral("The ledger is opened at the login."));
+    Opened opened;
+    opened.db = OpenKeyedAny(m_fileName, m_keyings, &opened.keying);
+    take(opened);
+}
+
+void Connection::take(Opened opened)
+{
+    m_db = opened.db;
+    m_keying = std::move(opened.keying);
+}
+
+void Connection::openWith(QList<Keying> keyings)
+{
+    close();
+    m_keyings = std::move(keyings);
+    open();
+}
+
+const Keying& Connection::keying()
+{
+    handle();
+    return m_keying;
+}
+
+sqlite3* Connection::openSibling(const QString& fileName) const
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("The ledger is not open."));
+    return OpenKeyed(fileName, m_keying, false);
+}
+
+void Connection::replaceHandle(sqlite3* db, const Keying& keying)
+{
+    close();
+    m_db = db;
+    m_keying = keying;
+    m_keyings = {keying};
+}
+
+void Connection::switchTo(const Keying& keying)
+{
+    try {
+        openWith({keying});
+    } catch (const DbError&) {
+        // Closed, with the keying kept for the next statement's open.
+    }
 }
 
 void Connection::close()
 {
     if (m_opening.valid()) {
         try {
-            m_db = m_opening.get();
+            take(m_opening.get());
         } catch (...) {
             // Nothing was opened; closing runs in the destructor, which never throws.
         }

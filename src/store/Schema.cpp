@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Query.h"
+#include "Settings.h"
 #include "common/Text.h"
 
 #include <QFile>
@@ -102,8 +103,9 @@ insert into t_key (key_name, key_value) values ('CONSUME_ID', 1);
 
 } // namespace
 
-void CreateDatabase(const QString& fileName, const QString& databasePassword, const QString& adminPassword)
+void CreateDatabase(const QString& fileName, const QString& adminPassword)
 {
+    const Keying keying = NewFileKeying(adminPassword);
     if (QFileInfo::exists(fileName))
         throw DbError(QStringLiteral("%1 already exists; it is left as it is.").arg(fileName));
     // The file is made under a name of its own beside the target and renamed into place only when it is
@@ -111,9 +113,10 @@ void CreateDatabase(const QString& fileName, const QString& databasePassword, co
     const QString partial = fileName + QStringLiteral(".creating");
     QFile::remove(partial);
     try {
-        sqlite3_close_v2(OpenKeyed(partial, databasePassword, true));
         {
-            Connection connection(partial, databasePassword);
+            Connection connection(partial);
+            // Deriving the key takes a second: the handle that made the file goes on to fill it.
+            connection.replaceHandle(OpenKeyed(partial, keying, true), keying);
             Transaction transaction(connection);
             connection.exec(QString::fromUtf8(kSchema));
             Query admin(connection);

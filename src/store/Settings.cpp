@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "Connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,9 +51,24 @@ QVariant UserSetting(const QString& key, const QVariant& fallback = {})
 
 } // namespace
 
-QString DatabasePassword()
+std::optional<QString> ExplicitDatabasePassword()
 {
-    return UserSetting(QStringLiteral("database/password"), QStringLiteral("kitty_pool_book")).toString();
+    const QVariant value = UserSetting(QStringLiteral("database/password"));
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+QString EarlierDefaultDatabasePassword()
+{
+    return QStringLiteral("kitty_pool_book");
+}
+
+Keying NewFileKeying(const QString& adminPassword)
+{
+    if (const std::optional<QString> setting = ExplicitDatabasePassword())
+        return CurrentKeying(*setting, KeySource::DatabasePassword);
+    return CurrentKeying(adminPassword, KeySource::AdminPassword);
 }
 
 QString SettingsFolder()
@@ -100,4 +117,9 @@ bool MailAllowPlainLogin()
                .toString()
                .trimmed()
                .compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+QString BackupFolderSetting()
+{
+    return UserSetting(QStringLiteral("backup/folder")).toString().trimmed();
 }

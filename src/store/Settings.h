@@ -2,12 +2,21 @@
 
 #include <QString>
 
+#include <optional>
+
+struct Keying;
+
 // The database file, relative to the working directory.
 inline constexpr char16_t kDatabaseFileName[] = u"PotkitDB.mdb";
 
-// The password the database file is encrypted under: the setting "database/password" of the
-// user's Potkit settings, "kitty_pool_book" when it was never set.
-QString DatabasePassword();
+// The setting "database/password" of the user's Potkit settings: when it is set, files are keyed with it
+// rather than with the admin login's password.
+std::optional<QString> ExplicitDatabasePassword();
+// What earlier versions keyed files with when the setting was not set; such files still open, in the forms
+// of that time, until the keeper locks them with the login password.
+QString EarlierDefaultDatabasePassword();
+// How a new file is keyed: with the setting when it is set, otherwise with the admin password as typed.
+Keying NewFileKeying(const QString& adminPassword);
 
 // The folder that holds the user's Potkit settings file; per-user files such as the mail password key
 // live beside it. Reading any setting closes this folder to other users when it is this user's.
@@ -33,3 +42,6 @@ QString MailCaCertificatesFile();
 // The setting "mail/allowPlainLogin": true only when it reads "true", which lets the mail password go to a
 // server on a trusted network over a link without encryption.
 bool MailAllowPlainLogin();
+
+// The setting "backup/folder": the folder that takes the ledger's backup copies; empty when not set.
+QString BackupFolderSetting();

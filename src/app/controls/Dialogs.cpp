@@ -63,6 +63,12 @@ public:
         m_dialog.setAutoReset(false);
         m_dialog.setAutoClose(false);
         m_dialog.setMinimumDuration(0);
+        // Only a click or Escape cancels: the Enter that started the work (a login), held until it
+        // repeats, would otherwise press Cancel as the dialog's default button.
+        for (QPushButton* button : m_dialog.findChildren<QPushButton*>()) {
+            button->setAutoDefault(false);
+            button->setDefault(false);
+        }
         m_dialog.setValue(0);
         m_dialog.show();
         QCoreApplication::processEvents();
@@ -116,7 +122,7 @@ public:
     int execModal(QDialog& dialog) override { return dialog.exec(); }
 
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& text,
-                                    int maxLength) override
+                                    int maxLength, InputEcho echo) override
     {
         QInputDialog dialog(QApplication::activeWindow());
         dialog.setWindowTitle(caption);
@@ -125,7 +131,13 @@ public:
         dialog.setOkButtonText(QStringLiteral("OK"));
         dialog.setCancelButtonText(QStringLiteral("Cancel"));
         // Setting the text made the dialog's one line edit.
-        dialog.findChild<QLineEdit*>()->setMaxLength(maxLength);
+        auto* edit = dialog.findChild<QLineEdit*>();
+        edit->setMaxLength(maxLength);
+        if (echo == InputEcho::Masked) {
+            edit->setEchoMode(QLineEdit::Password);
+            // The mask is "*", not the style's dot.
+            edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+        }
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();
@@ -192,9 +204,9 @@ int execModal(QDialog& dialog)
 }
 
 std::optional<QString> input(const QString& caption, const QString& prompt, const QString& text,
-                             int maxLength)
+                             int maxLength, InputEcho echo)
 {
-    return g_handler->inputBox(caption, prompt, text, maxLength);
+    return g_handler->inputBox(caption, prompt, text, maxLength, echo);
 }
 
 std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder)

@@ -26,6 +26,12 @@ enum class BoxIcon {
     Critical,
 };
 
+// What an input box shows of the text typed: the text, or a "*" for every character (a password).
+enum class InputEcho {
+    Normal,
+    Masked,
+};
+
 // A progress dialog for work that takes seconds; it is up while the object lives.
 class Progress {
 public:
@@ -52,7 +58,7 @@ public:
     virtual int execModal(QDialog& dialog) = 0;
     // One line of text, at most maxLength characters, starting as text; nothing when cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
-                                            const QString& text, int maxLength) = 0;
+                                            const QString& text, int maxLength, InputEcho echo) = 0;
     // A directory, starting at startFolder; nothing when cancelled.
     virtual std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) = 0;
     virtual std::unique_ptr<Progress> progress(const QString& labelText, int maximum) = 0;
@@ -67,7 +73,7 @@ void showException(const QString& text);
 void message(const QString& caption, const QString& text, BoxIcon icon);
 int execModal(QDialog& dialog);
 std::optional<QString> input(const QString& caption, const QString& prompt, const QString& text,
-                             int maxLength);
+                             int maxLength, InputEcho echo = InputEcho::Normal);
 // Where startFolder names no existing directory, the chooser opens at its default.
 std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder);
 std::unique_ptr<Progress> progress(const QString& labelText, int maximum);

@@ -2,10 +2,10 @@
 
 #include "app/controls/Dialogs.h"
 #include "app/controls/Widgets.h"
-#include "store/Settings.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmLogin.h"
 #include "app/frame/frmMain.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QIcon>
@@ -88,7 +88,7 @@ int RunPotkit(int argc, char** argv)
         }
     }
 
-    TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), DatabasePassword());
+    TDataModule1 dataModule(QString::fromUtf16(kDatabaseFileName), ExplicitDatabasePassword());
     DataModule1 = &dataModule;
     TfrmLogin frmLogin;
     frmLogin.show();

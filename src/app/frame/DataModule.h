@@ -1,16 +1,16 @@
 #pragma once
 
 #include "store/Connection.h"
-#include "store/Query.h"
 
-// The data module: the one database connection, and a statement query shared by the windows that read
-// through one.
+#include <optional>
+
+// The data module: the one database connection every window reads and books through.
 class TDataModule1 {
 public:
-    TDataModule1(const QString& fileName, const QString& databasePassword);
+    // Without a database password the file is keyed with the password typed at the login.
+    TDataModule1(const QString& fileName, const std::optional<QString>& databasePassword);
 
     Connection connection;
-    Query query2;
 };
 
 // The one instance, living from the start of the program to its end.

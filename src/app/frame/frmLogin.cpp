@@ -1,13 +1,17 @@
 #include "app/frame/frmLogin.h"
 
+#include "admin/Login.h"
+#include "app/controls/Background.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
-#include "common/Clock.h"
-#include "common/Text.h"
+#include "app/frame/Backups.h"
 #include "app/frame/DataModule.h"
 #include "app/frame/frmMain.h"
 #include "app/frame/frmNewLedger.h"
+#include "common/Clock.h"
+#include "common/Text.h"
+#include "store/DbError.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,7 +134,8 @@ void TfrmLogin::btnLoginClick()
 {
     // At the first start there is no ledger to log in to: the keeper makes it here. Anything at the
     // file's place, even a link to nothing, is left to the engine, which says why it will not open.
-    if (NothingAt(DataModule1->connection.fileName()) && !createLedger())
+    const bool firstStart = NothingAt(DataModule1->connection.fileName());
+    if (firstStart && !createLedger())
         return;
     const QString loginId = m_edLoginId->text();
     const QString password = m_edPwd->text();
@@ -142,15 +147,15 @@ void TfrmLogin::btnLoginClick()
         Dialogs::warning(QStringLiteral("请输入密码."));
         return;
     }
-    // A file that is no ledger, or one the program could not save into, is named here rather than by the
-    // engine's error at the first statement or the first save.
-    DataModule1->connection.checkLedger();
-    Query& query2 = DataModule1->query2;
-    query2.open(QStringLiteral("select pwd from t_user where login_id=?"), {loginId});
-    if (query2.fieldText(QStringLiteral("pwd")) != Md5Hex(password)) {
+    // Deriving the key from the password takes about a second: it runs off the window's thread.
+    Connection& connection = DataModule1->connection;
+    if (!RunPainted([&] { return CheckLogin(connection, loginId, password); })) {
         Dialogs::error(QStringLiteral("登录用户或密码错误."));
         return;
     }
+    // Before anything can be written; a ledger made just now holds nothing to keep.
+    if (!firstStart)
+        BackUpForTheDay();
     // The main window is made once; the login window then stays hidden for the rest of the run.
     prepareMainWindow();
     m_main = m_prepared.release();
@@ -160,6 +165,31 @@ void TfrmLogin::btnLoginClick()
     m_main->setStatusPanelText(1, ShortDateTimeText(Clock::now()));
     m_main->show();
     hide();
+    offerToLock(password);
+}
+
+void TfrmLogin::offerToLock(const QString& password)
+{
+    Connection& connection = DataModule1->connection;
+    if (!LockOffered(connection, password))
+        return;
+    const QString question =
+        LockUsesLoginPassword(connection)
+            ? QStringLiteral("账本文件还是用以前的数据库密码加密的, 拿到这个文件的人都能打开它. "
+                             "要改用登录密码给它加密吗? 以后只有知道 admin 登录密码的人才能打开它.")
+            : QStringLiteral("账本文件是用设置中的数据库密码按以前的方式加密的, 猜它的密码很快. "
+                             "要按现在的方式重新加密吗? 密码仍是设置中的数据库密码, 不是登录密码.");
+    if (!Dialogs::confirm(question) || !BackUpLedger(BackupKind::Automatic))
+        return;
+    try {
+        RekeyWithProgress(
+            connection, QStringLiteral("正在重新加密账本文件, 请稍候..."),
+            [&](const CopyCancelled& cancelled) { LockLedger(connection, password, cancelled); });
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("账本文件没有重新加密, 它仍是原来的样子: %1").arg(e.message()));
+        return;
+    }
+    Dialogs::information(QStringLiteral("账本文件已重新加密."));
 }
 
 TfrmMain* TfrmLogin::mainWindow() const

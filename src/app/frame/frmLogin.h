@@ -32,6 +32,8 @@ private:
     bool createLedger();
     // Makes the main window's controls, which need no data, ahead of the login.
     void prepareMainWindow();
+    // After a login on a file keyed the way of earlier versions: asks whether to lock it now.
+    void offerToLock(const QString& password);
 
     QLineEdit* m_edLoginId;
     QLineEdit* m_edPwd;

@@ -93,6 +93,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     ConnectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     for (TBookingPage* page : std::initializer_list<TBookingPage*>{TabSheet2, TabSheet1, TabSheet3})
         ConnectGuarded(page, &TBookingPage::committed, this, [this] { RefreshSummary(); });
+    ConnectGuarded(TabSheet4, &TOtherPage::restored, this, [this] { ReloadAll(); });
+}
+
+void TfrmMain::ReloadAll()
+{
+    RefreshSummary();
+    LoadLists();
+    PageControl1Change();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -194,6 +202,7 @@ void TfrmMain::PageControl1Change()
         TabSheet4->LoadArrearsMembers();
         TabSheet4->LoadReasonList();
         TabSheet4->LoadMailSettings();
+        TabSheet4->ShowLastBackup();
         break;
     default:
         break;

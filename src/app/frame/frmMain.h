@@ -32,6 +32,8 @@ public:
     void LoadLists();
     void PageControl1Change();
     void RefreshSummary();
+    // After the ledger file was replaced: the summary, the pick lists and the lists of the current page.
+    void ReloadAll();
     void LoadConsumeMembers();
     void LoadDepositMembers();
     void LoadMailMembers();

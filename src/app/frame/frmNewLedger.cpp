@@ -71,9 +71,9 @@ void TfrmNewLedger::btnNewOkClick()
         Dialogs::warning(QStringLiteral("两次输入的密码不一致."));
         return;
     }
-    // The same creation as the creation program's: made under a name of its own and put in place when
-    // complete, never over a file that is there.
-    CreateDatabase(m_fileName, DatabasePassword(), password);
+    // The same creation as the creation program's: keyed with this password, made under a name of its own
+    // and put in place when complete, never over a file that is there.
+    CreateDatabase(m_fileName, password);
     m_password = password;
     accept();
 }

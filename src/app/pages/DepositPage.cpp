@@ -10,6 +10,7 @@
 #include "common/Text.h"
 #include "members/Members.h"
 #include "transactions/AmountFilter.h"
+#include "store/Query.h"
 #include "transactions/Deposit.h"
 #include "app/frame/DataModule.h"
 

@@ -1,19 +1,24 @@
 #include "app/pages/OtherPage.h"
 
+#include "admin/Admin.h"
+#include "admin/Reasons.h"
+#include "app/controls/Background.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "admin/Admin.h"
-#include "admin/Reasons.h"
+#include "app/frame/DataModule.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
 #include "export/FullExport.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
+#include "store/DbError.h"
 #include "store/Settings.h"
+#include "app/frame/Backups.h"
 #include "app/frame/DataModule.h"
+#include "app/frame/frmRestore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -75,15 +80,27 @@ void TOtherPage::build()
     passwordLayout->addWidget(btnSavePwd);
     left->addWidget(password);
 
-    auto* data = new QGroupBox(QStringLiteral("数据管理"), this);
-    auto* dataLayout = new QHBoxLayout(data);
-    btnClearData = MakeButton(QStringLiteral("btnClearData"), QStringLiteral("数据清理"), data);
-    btnExportAllData = MakeButton(QStringLiteral("btnExportAllData"), QStringLiteral("导出Excel"), data);
+    auto* dataGroup = new QGroupBox(QStringLiteral("数据管理"), this);
+    auto* dataLayout = new QVBoxLayout(dataGroup);
+    // The label under the buttons takes the room of the group's inner margins.
+    dataLayout->setSpacing(2);
+    dataLayout->setContentsMargins(9, 4, 9, 4);
+    auto* dataButtons = new QHBoxLayout;
+    btnClearData = MakeButton(QStringLiteral("btnClearData"), QStringLiteral("数据清理"), dataGroup);
+    btnExportAllData = MakeButton(QStringLiteral("btnExportAllData"), QStringLiteral("导出Excel"), dataGroup);
     btnExportAllData->setFixedSize(75, 25);
-    dataLayout->addWidget(btnClearData);
-    dataLayout->addWidget(btnExportAllData);
-    dataLayout->addStretch();
-    left->addWidget(data);
+    btnBackup = MakeButton(QStringLiteral("btnBackup"), QStringLiteral("备份"), dataGroup);
+    btnRestore = MakeButton(QStringLiteral("btnRestore"), QStringLiteral("恢复"), dataGroup);
+    dataButtons->addWidget(btnClearData);
+    dataButtons->addWidget(btnExportAllData);
+    dataButtons->addWidget(btnBackup);
+    dataButtons->addWidget(btnRestore);
+    dataButtons->addStretch();
+    labelLastBackup = MakeLabel(QStringLiteral("最近备份: "), dataGroup);
+    labelLastBackup->setObjectName(QStringLiteral("labelLastBackup"));
+    dataLayout->addLayout(dataButtons);
+    dataLayout->addWidget(labelLastBackup);
+    left->addWidget(dataGroup);
 
     auto* reasons = new QGroupBox(QStringLiteral("消费事由"), this);
     auto* reasonLayout = new QGridLayout(reasons);
@@ -149,6 +166,8 @@ void TOtherPage::build()
     ConnectGuarded(btnSavePwd, &QPushButton::clicked, this, [this] { btnSavePwdClick(); });
     ConnectGuarded(btnClearData, &QPushButton::clicked, this, [this] { btnClearDataClick(); });
     ConnectGuarded(btnExportAllData, &QPushButton::clicked, this, [this] { btnExportAllDataClick(); });
+    ConnectGuarded(btnBackup, &QPushButton::clicked, this, [this] { btnBackupClick(); });
+    ConnectGuarded(btnRestore, &QPushButton::clicked, this, [this] { btnRestoreClick(); });
     ConnectGuarded(btnAddReason, &QPushButton::clicked, this, [this] { btnAddReasonClick(); });
     ConnectGuarded(btnDeleteReason, &QPushButton::clicked, this, [this] { btnDeleteReasonClick(); });
     ConnectGuarded(btnSaveMailCfg, &QPushButton::clicked, this, [this] { btnSaveMailCfgClick(); });
@@ -186,7 +205,24 @@ void TOtherPage::btnSavePwdClick()
         return;
     if (!Dialogs::confirm(QStringLiteral("确定要修改密码吗?")))
         return;
-    ChangeAdminPassword(DataModule1->connection, password);
+    Connection& connection = DataModule1->connection;
+    if (connection.keying().source == KeySource::AdminPassword) {
+        // The file is keyed with the admin password: it is encrypted anew with the new one, which takes a
+        // while on a large ledger, and only with a copy under the old one.
+        if (!BackUpLedger(BackupKind::Automatic))
+            return;
+        try {
+            RekeyWithProgress(connection, QStringLiteral("正在用新密码重新加密账本文件, 请稍候..."),
+                              [&](const CopyCancelled& cancelled) {
+                                  ChangeAdminPassword(connection, password, cancelled);
+                              });
+        } catch (const DbError& e) {
+            Dialogs::error(QStringLiteral("密码没有修改, 账本文件仍用原来的密码加密: %1").arg(e.message()));
+            return;
+        }
+    } else {
+        ChangeAdminPassword(connection, password);
+    }
     Dialogs::information(QStringLiteral("保存成功."));
 }
 
@@ -194,7 +230,108 @@ void TOtherPage::btnClearDataClick()
 {
     if (!Dialogs::confirm(QStringLiteral("确定清理数据吗(此操作不可恢复)?")))
         return;
-    ClearLedger(DataModule1->connection);
+    // The clearing runs only with a verified copy of what it deletes.
+    const bool copied = BackUpLedger(BackupKind::Automatic).has_value();
+    ShowLastBackup();
+    if (copied)
+        ClearLedger(DataModule1->connection);
+}
+
+void TOtherPage::btnBackupClick()
+{
+    const std::optional<QString> path = BackUpLedger(BackupKind::Manual);
+    ShowLastBackup();
+    if (path)
+        Dialogs::information(QStringLiteral("备份完成: %1").arg(QDir::toNativeSeparators(*path)));
+}
+
+namespace {
+
+// Every copy of the folder as read from the file, behind a progress dialog; nothing when cancelled.
+std::optional<QVector<BackupReading>> ReadCopies(const QVector<BackupCopy>& copies)
+{
+    const std::unique_ptr<Progress> progress =
+        Dialogs::progress(QStringLiteral("正在读取备份..."), static_cast<int>(copies.size()));
+    QVector<BackupReading> readings;
+    for (const BackupCopy& copy : copies) {
+        readings.append(ReadBackup(DataModule1->connection, copy));
+        progress->setValue(static_cast<int>(readings.size()));
+        if (progress->wasCanceled())
+            return std::nullopt;
+    }
+    return readings;
+}
+
+QString FiguresText(const BackupReading& reading)
+{
+    const QStringList texts = TfrmRestore::RowTexts(reading);
+    return QStringLiteral("人数: %1, 总余额: %2, 最后记账: %3").arg(texts[2], texts[3], texts[4]);
+}
+
+} // namespace
+
+void TOtherPage::btnRestoreClick()
+{
+    const QString folder = LedgerBackupFolder();
+    const QVector<BackupCopy> copies = ListBackups(folder);
+    if (copies.isEmpty()) {
+        Dialogs::information(
+            QStringLiteral("备份文件夹 %1 中没有备份.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    const std::optional<QVector<BackupReading>> readings = ReadCopies(copies);
+    if (!readings)
+        return;
+    TfrmRestore frmRestore(*readings, window());
+    if (Dialogs::execModal(frmRestore) != QDialog::Accepted || frmRestore.chosenRow() < 0)
+        return;
+    BackupReading reading = readings->at(frmRestore.chosenRow());
+    std::optional<QString> password;
+    if (reading.needsPassword) {
+        password = Dialogs::input(QStringLiteral("输入框"),
+                                  QStringLiteral("这个备份不能用当前的密码打开, 请输入备份时的密码:"),
+                                  QString(), 255, InputEcho::Masked);
+        if (!password)
+            return;
+        reading = ReadBackup(DataModule1->connection, reading.copy, password);
+        if (reading.needsPassword) {
+            Dialogs::error(QStringLiteral("密码不对, 备份打不开."));
+            return;
+        }
+    }
+    if (!reading.figures) {
+        Dialogs::error(QStringLiteral("备份 %1 不能读取: %2").arg(reading.copy.path, reading.problem));
+        return;
+    }
+    if (!Dialogs::confirm(QStringLiteral("确定用 %1 的备份替换当前账本吗?\n%2\n当前账本会先备份.")
+                              .arg(ShortDateTimeText(reading.copy.time), FiguresText(reading))))
+        return;
+    bool done = false;
+    try {
+        const std::unique_ptr<Progress> progress = Dialogs::progress(QStringLiteral("正在恢复账本..."), 1000);
+        done = RestoreBackup(DataModule1->connection, reading.copy, password, folder,
+                             ShowBackupProgress(*progress));
+    } catch (const BackupError& e) {
+        ShowLastBackup();
+        Dialogs::error(e.message());
+        return;
+    }
+    ShowLastBackup();
+    if (!done)
+        return;
+    Q_EMIT restored();
+    Dialogs::information(QStringLiteral("恢复完成."));
+}
+
+void TOtherPage::ShowLastBackup()
+{
+    ensureBuilt();
+    const QVector<BackupCopy> copies = ListBackups(LedgerBackupFolder());
+    const bool recent = !copies.isEmpty() && copies.first().time >= Clock::now().addDays(-7);
+    labelLastBackup->setText(QStringLiteral("最近备份: ") + (copies.isEmpty()
+                                                                 ? QStringLiteral("无")
+                                                                 : ShortDateTimeText(copies.first().time)));
+    labelLastBackup->setStyleSheet(recent ? QString() : QStringLiteral("color: red;"));
 }
 
 void TOtherPage::btnExportAllDataClick()

@@ -13,6 +13,7 @@
 class CheckList;
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -36,6 +37,10 @@ public:
     void btnSavePwdClick();
     void btnClearDataClick();
     void btnExportAllDataClick();
+    void btnBackupClick();
+    void btnRestoreClick();
+    // The time of the newest copy under the buttons; red when there is none or it is older than 7 days.
+    void ShowLastBackup();
 
     void LoadReasonList();
     void btnAddReasonClick();
@@ -52,6 +57,10 @@ public:
     // Member ids parallel to checkListAcnt and checkList3 (entry i belongs to item i).
     QStringList mailMemberIds;
     QStringList arrearsMemberIds;
+
+Q_SIGNALS:
+    // The ledger was replaced by a copy: every list and the summary show the old file's rows until reloaded.
+    void restored();
 
 protected:
     void build() override;
@@ -73,6 +82,9 @@ private:
     QPushButton* btnSavePwd = nullptr;
     QPushButton* btnClearData = nullptr;
     QPushButton* btnExportAllData = nullptr;
+    QPushButton* btnBackup = nullptr;
+    QPushButton* btnRestore = nullptr;
+    QLabel* labelLastBackup = nullptr;
     QListWidget* listboxReason = nullptr;
     QPushButton* btnAddReason = nullptr;
     QPushButton* btnDeleteReason = nullptr;
