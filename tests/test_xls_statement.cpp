@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QDate kFirst(2026, 12, 1);
 const QDate kLast(2026, 12, 10);
 
