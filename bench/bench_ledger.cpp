@@ -286,10 +286,9 @@ void Compare(
 void RefreshSummary(benchmark::State& state)
 {
     OpenConnection db;
-    Query q(db);
     RawEngine raw;
     Compare(
-        state, [&] { benchmark::DoNotOptimize(ComputeSummary(q).arrears); },
+        state, [&] { benchmark::DoNotOptimize(ComputeSummary(db).arrears); },
         [&] {
             raw.run("select sum(balance) as balance from t_person");
             raw.run("select sum(balance) as balance from t_person where balance<0");
@@ -513,11 +512,8 @@ void BookAndReverse(benchmark::State& state)
     for (LedgerSumsReader reader(db); reader.step();) {
     }
     QVector<ExpenseMember> participants;
-    {
-        Query q(db);
-        for (const MemberItem& m : ActiveMembers(q).mid(0, 20))
-            participants.append({m.id, m.name});
-    }
+    for (const MemberItem& m : ActiveMembers(db).mid(0, 20))
+        participants.append({m.id, m.name});
     const QDateTime when(ledger.last, QTime(12, 0));
     const std::string whenText = DbDateTimeText(when).toStdString();
     QStringList ids;
@@ -609,12 +605,11 @@ BENCHMARK(BookAndReverse)->UseManualTime()->Unit(benchmark::kMillisecond);
 void PickLists(benchmark::State& state)
 {
     OpenConnection db;
-    Query q(db);
     RawEngine raw;
     Compare(
         state,
         [&] {
-            benchmark::DoNotOptimize(ActiveMembers(q));
+            benchmark::DoNotOptimize(ActiveMembers(db));
             benchmark::DoNotOptimize(LoadReasons(db));
         },
         [&] {

@@ -127,9 +127,8 @@ BENCHMARK(RawSummary);
 void StoreSummary(benchmark::State& state)
 {
     Connection db(TheLedger().path, LedgerKey(kPassword));
-    Query q(db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ComputeSummary(q).arrears);
+        benchmark::DoNotOptimize(ComputeSummary(db).arrears);
 }
 BENCHMARK(StoreSummary);
 

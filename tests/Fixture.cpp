@@ -3,14 +3,12 @@
 #include "store/Query.h"
 #include "store/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-
 #include <QSettings>
+
 #include <algorithm>
-
-#include <QProcess>
-#include <QSettings>
 
 RealKeyDerivation::RealKeyDerivation()
 {
@@ -141,6 +139,13 @@ QString DbTest::rowCounts()
     return counts.join(u' ');
 }
 
+QString DbTest::makeFolder(const char* name)
+{
+    const QString folder = QString::fromLatin1(name);
+    EXPECT_TRUE(QDir(m_dir.path()).mkdir(folder)) << name;
+    return m_dir.filePath(folder);
+}
+
 qint64 DbTest::exec(const QString& sql, const QVariantList& params)
 {
     Query q(db());
@@ -170,6 +175,20 @@ Money DbTest::balanceOf(qint64 id)
     Query q(db());
     q.open(QStringLiteral("select balance from t_person where id=?"), {id});
     return q.fieldMoney(QStringLiteral("balance"));
+}
+
+std::string DbTest::tableRows(const char* table, const char* columns)
+{
+    QStringList values;
+    for (const QString& column : QString::fromLatin1(columns).split(u' '))
+        values << QStringLiteral("ifnull(%1, 'null')").arg(column);
+    return S(scalar(QStringLiteral("select group_concat(%1, ' | ') from (select * from %2 order by ID)")
+                        .arg(values.join(QStringLiteral(" || ' ' || ")), QString::fromLatin1(table))));
+}
+
+qint64 DbTest::rowCount(const char* table)
+{
+    return scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)).toLongLong();
 }
 
 qint64 DbTest::addDeposit(qint64 memberId, const QString& name, Money amount, const QString& when,

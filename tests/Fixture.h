@@ -12,7 +12,14 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+// A text as the test output shows it.
+inline std::string S(const QString& text)
+{
+    return text.toStdString();
+}
 
 // The admin login's password of the fixture's file, which the file is keyed with.
 inline const QString kTestAdminPassword = QStringLiteral("secret");
@@ -66,6 +73,8 @@ protected:
     void SetUp() override;
 
     QString dbPath() const { return m_dir.filePath(QStringLiteral("PotkitDB.mdb")); }
+    // Makes a folder of that name in the test's temporary directory; returns its path.
+    QString makeFolder(const char* name);
     Connection& db() { return *m_connection; }
 
     // Runs one statement with positional parameters; returns the id of an inserted row.
@@ -79,6 +88,10 @@ protected:
     qint64 addMember(const QString& name, std::optional<Money> balance = Money(), const QString& mail = {},
                      const QString& closeDate = {});
     Money balanceOf(qint64 id);
+    // The rows of a table in id order, one "a b c" per row (the space-separated columns) joined by " | ";
+    // a missing value shows as "null" and money as its stored count of ten-thousandths.
+    std::string tableRows(const char* table, const char* columns);
+    qint64 rowCount(const char* table);
     // Ledger rows written directly, as the entry pages would have left them.
     qint64 addDeposit(qint64 memberId, const QString& name, Money amount, const QString& when,
                       const QString& memo = {}, Money balance = Money());

@@ -72,11 +72,6 @@ private:
     std::function<void()> m_cancelHandler;
 };
 
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
 } // namespace
 
 void ScriptedDialogs::expect(BoxKind kind, const QString& text, bool answer)

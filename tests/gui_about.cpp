@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // Stands in for the desktop: takes the URLs the program asks to open, per scheme, and writes them down.
 class UrlRecorder : public QObject {
     Q_OBJECT

@@ -26,11 +26,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QDateTime kFixedNow(QDate(2026, 12, 16), QTime(14, 5, 9));
 
 class BackupPageTest : public GuiTest {
@@ -279,7 +274,7 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
     const qint64 ls = addMember(u"李四"_s, Yuan("-3"));
     addDeposit(ls, u"李四"_s, Yuan("-3"), u"2026-12-16 14:10:00"_s);
     main->RefreshSummary();
-    EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), S(FormatMoney(Yuan("9.5"))));
+    EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), "￥9.50");
     const QString laterDump = LedgerShell(dbPath(), u".dump"_s);
 
     dialogs.expectProgress(); // reading the copies
@@ -300,17 +295,17 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
             << S(size);
         frmRestore.gridBackups->item(0, 1)->setText(u"-"_s);
         EXPECT_EQ(GridRows(frmRestore.gridBackups),
-                  "2026/12/16 14:05:09 (自动),-,1," + S(FormatMoney(Yuan("12.5"))) + ",2026/12/1 10:00:00");
+                  "2026/12/16 14:05:09 (自动),-,1,￥12.50,2026/12/1 10:00:00");
         QTest::mouseClick(frmRestore.btnRestoreOk, Qt::LeftButton);
         return frmRestore.result();
     });
     expectConfirmation("2026/12/16 14:05:09",
-                       u"人数: 1, 总余额: %1, 最后记账: 2026/12/1 10:00:00"_s.arg(FormatMoney(Yuan("12.5"))),
+                       u"人数: 1, 总余额: ￥12.50, 最后记账: 2026/12/1 10:00:00"_s,
                        true);
     restoreRuns();
 
     EXPECT_EQ(S(names()), "张三");
-    EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), S(FormatMoney(Yuan("12.5"))))
+    EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), "￥12.50")
         << "the summary is reloaded";
     EXPECT_EQ(S(copies().join(u' ')), "PotkitDB-20261216-141509-auto.mdb PotkitDB-20261216-140509-auto.mdb");
     EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]), u".dump"_s)), S(laterDump))
@@ -327,7 +322,7 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
         return frmRestore.result();
     });
     expectConfirmation("2026/12/16 14:15:09",
-                       u"人数: 2, 总余额: %1, 最后记账: 2026/12/16 14:10:00"_s.arg(FormatMoney(Yuan("9.5"))),
+                       u"人数: 2, 总余额: ￥9.50, 最后记账: 2026/12/16 14:10:00"_s,
                        false);
     dialogs.expectProgress();
     dialogs.expectDialog([](QDialog& d) {
@@ -372,7 +367,7 @@ TEST_F(BackupPageTest, ACopyUnderAnEarlierPasswordAsksForItMaskedAndIsRestoredUn
     chooseTheEarlierCopy();
     dialogs.expectInput(u"输入框"_s, prompt, QString(), 255, earlierPassword, InputEcho::Masked);
     expectConfirmation("2026/11/1 08:00:00",
-                       u"人数: 1, 总余额: %1, 最后记账: -"_s.arg(FormatMoney(Yuan("7"))), true);
+                       u"人数: 1, 总余额: ￥7.00, 最后记账: -"_s, true);
     restoreRuns();
     EXPECT_EQ(S(names()), "老王");
     EXPECT_EQ(S(LedgerShell(dbPath(), u"select p_name from t_person;"_s)), "老王")

@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class ConsumePageTest : public GuiTest {
 protected:
     void open()
@@ -112,7 +107,7 @@ protected:
     DBGrid* grid = nullptr;
 };
 
-TEST_F(ConsumePageTest, PageAsDesigned)
+TEST_F(ConsumePageTest, PageShowsItsGuidanceButtonsAndPickLists)
 {
     addMember(QStringLiteral("张三"));
     open();
@@ -255,11 +250,9 @@ TEST_F(ConsumePageTest, CancelShowsTheSharesAndStoresNothing)
     enter(QStringLiteral("100"), QStringLiteral("聚餐"), QStringLiteral("备注"));
     pay(1, true);
     answerDetail(false, [](TfrmDetail& d) {
-        EXPECT_EQ(S(d.windowTitle()),
-                  S(QStringLiteral("消费明细(总金额：") + FormatMoney(Yuan("100")) + u')'));
+        EXPECT_EQ(S(d.windowTitle()), "消费明细(总金额：￥100.00)");
         EXPECT_EQ(S(d.btnOk->text() + u'|' + d.btnCancel->text()), "确认消费|取消消费");
-        EXPECT_EQ(detailRows(d), S(QStringLiteral("序号 姓名 金额|1 张三 %1|2 李四 %1|3 王五 %1")
-                                       .arg(FormatMoney(Yuan("33.33")))));
+        EXPECT_EQ(detailRows(d), "序号 姓名 金额|1 张三 ￥33.33|2 李四 ￥33.33|3 王五 ￥33.33");
     });
     click("btnConsume");
     dialogs.verifyDone();
@@ -320,9 +313,9 @@ TEST_F(ConsumePageTest, PayerAmongTheParticipantsIsCreditedAfterTheShares)
     EXPECT_EQ(cbPayer->currentIndex(), 1);
     EXPECT_TRUE(chkPayDepFlag->isChecked());
     EXPECT_EQ(picker->date(), QDate(2026, 12, 1));
-    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), S(FormatMoney(Yuan("0"))));
-    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Advanced"))->text()), S(FormatMoney(Yuan("5"))));
-    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_QianFei"))->text()), S(FormatMoney(Yuan("70"))));
+    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), "￥0.00");
+    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Advanced"))->text()), "￥5.00");
+    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_QianFei"))->text()), "￥70.00");
 }
 
 TEST_F(ConsumePageTest, WithoutAPayerNobodyIsCredited)
@@ -512,7 +505,7 @@ TEST_F(ConsumePageTest, ReversalThroughTheButton)
     EXPECT_EQ(balanceOf(c), Yuan("0"));
     EXPECT_EQ(S(scalar(QStringLiteral("select AMOUNT || ' ' || DEP_MEMO from t_deposit order by ID desc"))),
               "-900000 取消支付转缴费");
-    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), S(FormatMoney(Yuan("0"))));
+    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), "￥0.00");
 
     // The query ran again: the expense, then its mirror, neither of which can be reversed.
     EXPECT_EQ(shown(1), "90.00|-90.00");

@@ -35,9 +35,8 @@ protected:
                    {{QStringLiteral("F_FLAG"), QStringLiteral("F_FLAG"), 60},
                     {QStringLiteral("CON_MEMO"), QStringLiteral("备注"), 150}},
                    true);
-        grid->queryModel()->setRowColour([this](int row) {
-            return ReversalFlagColour(query->textAt(row, query->fieldIndex(QStringLiteral("F_FLAG"))));
-        });
+        grid->queryModel()->setRowColour(
+            [this](int row) { return ReversalRowColour(*query, row, QStringLiteral("F_FLAG")); });
         grid->resize(300, 160);
         grid->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));

@@ -27,12 +27,7 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
-TEST(DetailDialog, AsDesignedAndFilledRowByRow)
+TEST(DetailDialog, HasItsFixedLayoutAndIsFilledRowByRow)
 {
     TfrmDetail frmDetail;
     QTableWidget* grid = frmDetail.StringGrid1;
@@ -125,7 +120,6 @@ protected:
     {
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnSaveMoney")), Qt::LeftButton);
     }
-    QString rows() { return scalar(QStringLiteral("select count(*) from t_deposit")); }
     void expectInputsKept(const char* amount, const char* memo, const std::string& ticked)
     {
         EXPECT_EQ(S(edMount->text()), amount);
@@ -246,20 +240,9 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
     EXPECT_EQ(S(chkDeposit->text()), "全不选");
     enter(QStringLiteral("50"), QStringLiteral("十二月\n会费"));
     answerDetail(true, [](TfrmDetail& d) {
-        EXPECT_EQ(S(d.windowTitle()),
-                  S(QStringLiteral("缴费明细(总金额：") + FormatMoney(Yuan("150")) + u')'));
+        EXPECT_EQ(S(d.windowTitle()), "缴费明细(总金额：￥150.00)");
         EXPECT_EQ(S(d.btnOk->text() + u'|' + d.btnCancel->text()), "确认缴费|取消缴费");
-        QTableWidget* grid = d.StringGrid1;
-        ASSERT_EQ(grid->rowCount(), 4);
-        QStringList shown;
-        for (int row = 0; row < 4; ++row) {
-            EXPECT_EQ(grid->rowHeight(row), 18);
-            shown << grid->item(row, 0)->text() + u' ' + grid->item(row, 1)->text() + u' ' +
-                         grid->item(row, 2)->text();
-        }
-        const QString fifty = FormatMoney(Yuan("50"));
-        EXPECT_EQ(S(shown.join(u'|')),
-                  S(QStringLiteral("序号 姓名 金额|1 张三 %1|2 李四 %1|3 王五 %1").arg(fifty)));
+        EXPECT_EQ(detailRows(d), "序号 姓名 金额|1 张三 ￥50.00|2 李四 ￥50.00|3 王五 ￥50.00");
     });
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
@@ -282,7 +265,7 @@ TEST_F(DepositPageTest, FiftyForThreeMembers)
     EXPECT_FALSE(chkDeposit->isChecked());
     EXPECT_EQ(S(chkDeposit->text()), "全选");
     EXPECT_EQ(S(picker->date().toString(Qt::ISODate)), "2026-12-16");
-    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), S(FormatMoney(Yuan("141"))));
+    EXPECT_EQ(S(child<QLabel>(main, QStringLiteral("Label_Balance"))->text()), "￥141.00");
 }
 
 TEST_F(DepositPageTest, ChecksInOrderStoreNothingAndKeepTheInputs)
@@ -319,7 +302,7 @@ TEST_F(DepositPageTest, ChecksInOrderStoreNothingAndKeepTheInputs)
         dialogs.expect(c.kind, QString::fromUtf8(c.message));
         save();
         dialogs.verifyDone();
-        EXPECT_EQ(S(rows()), "0") << c.amount;
+        EXPECT_EQ(rowCount("t_deposit"), 0) << c.amount;
         expectInputsKept(c.amount, c.memo, c.ticked ? "01" : "00");
     }
 }
@@ -353,7 +336,7 @@ TEST_F(DepositPageTest, CancelStoresNothingAndKeepsTheInputs)
     enter(QStringLiteral("8"), QStringLiteral("备注"));
     answerDetail(false);
     save();
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10"));
     expectInputsKept("8", "备注", "10");
 }
@@ -372,7 +355,7 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
         QStringLiteral("保存失败,错误信息:CHECK constraint failed: DEP_MEMO is at most 255 characters"));
     save();
     dialogs.verifyDone();
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10"));
     EXPECT_EQ(balanceOf(b), Yuan("20"));
     EXPECT_EQ(S(edMount->text()), "10");
@@ -384,7 +367,7 @@ TEST_F(DepositPageTest, AnOverlongMemoRollsBackTheWholeEntry)
     answerDetail(true);
     dialogs.expect(BoxKind::Information, QStringLiteral("保存成功"));
     save();
-    EXPECT_EQ(S(rows()), "2");
+    EXPECT_EQ(rowCount("t_deposit"), 2);
     EXPECT_EQ(balanceOf(b), Yuan("30"));
 }
 
@@ -424,7 +407,7 @@ TEST_F(DepositPageTest, MemoLinesAreJoinedWithCrLfAndCountSo)
                       S(c.first + QStringLiteral("\r\n") + c.second));
         }
     }
-    EXPECT_EQ(S(rows()), "2");
+    EXPECT_EQ(rowCount("t_deposit"), 2);
 }
 
 TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
@@ -444,7 +427,7 @@ TEST_F(DepositPageTest, AFailureOnALaterMemberKeepsEveryMemberTicked)
         QStringLiteral("保存失败,错误信息:CHECK constraint failed: PERSION_NAME is at most 60 characters"));
     save();
     dialogs.verifyDone();
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10")) << "the first member's booking is rolled back with the rest";
     EXPECT_EQ(balanceOf(b), Yuan("20"));
     EXPECT_EQ(balanceOf(c), Yuan("30"));
@@ -503,7 +486,7 @@ TEST_F(DepositPageTest, AnAmountOrATotalPastTheLimitIsRefusedWithTheLimitNamed)
         dialogs.expect(c.kind, c.text);
         save();
         dialogs.verifyDone();
-        EXPECT_EQ(S(rows()), "0") << c.label;
+        EXPECT_EQ(rowCount("t_deposit"), 0) << c.label;
         EXPECT_EQ(balanceOf(a), Yuan("10")) << c.label;
         expectInputsKept(c.amount, "", c.ticks);
         list->setAllChecked(false);
@@ -562,7 +545,7 @@ TEST_F(DepositPageTest, QueryByNameAndWholeDaysIntoTheGrid)
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
-TEST_F(DepositPageTest, PageAsDesigned)
+TEST_F(DepositPageTest, PageShowsItsGuidanceAndEveryControlInsideTheWindow)
 {
     open();
     EXPECT_EQ(S(child<QPlainTextEdit>(page, QStringLiteral("Memo_Deposit"))->toPlainText()),

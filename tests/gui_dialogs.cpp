@@ -30,11 +30,6 @@ struct Seen {
     QStringList buttons;
 };
 
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
 // Once the modal window of type T is up, hands it to answer, which must close it.
 template <typename T> void WhenUp(std::function<void(T*)> answer)
 {

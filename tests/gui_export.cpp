@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QString kCaption = QStringLiteral("选择存储目录:");
 
 class StatementExportPageTest : public GuiTest {
@@ -26,8 +21,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
-        outDir = m_dir.filePath(QStringLiteral("out"));
+        outDir = makeFolder("out");
     }
     void open()
     {

@@ -109,7 +109,7 @@ protected:
     QLineEdit* edPwd = nullptr;
 };
 
-TEST_F(LoginTest, WindowAsDesigned)
+TEST_F(LoginTest, WindowStartsOnThePasswordOfTheAdminLogin)
 {
     EXPECT_EQ(frmLogin->windowTitle().toStdString(), "登录");
     EXPECT_EQ(frmLogin->size(), QSize(297, 144));
@@ -262,11 +262,6 @@ TEST_F(LoginTest, TheWindowKeepsPaintingWhileTheKeyIsDerived)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     delete login.mainWindow();
     DataModule1 = dataModule.get();
-}
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
 }
 
 TEST_F(LoginTest, EarlierFilesOpenAndAreLockedOnlyWhenTheKeeperSaysYes)

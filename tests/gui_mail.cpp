@@ -23,11 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // Counts the paint events of the widget it watches.
 class PaintCounter : public QObject {
 public:
@@ -212,10 +207,10 @@ TEST_F(MailPageTest, StatementRunMailsTheTickedMembersWithProgressFailuresAndThe
     const QStringList body = sink.decodedMessages().value(0)[QStringLiteral("body")].toStringList();
     EXPECT_TRUE(body.contains(QStringLiteral("<td style=\"border-bottom:solid 1px #CCCCCC;\">2026-12-02</td>"
                                              "<td style=\"border-bottom:solid 1px #CCCCCC;\">") +
-                              FormatMoney(Yuan("100")) +
+                              QStringLiteral("￥100.00") +
                               QStringLiteral("</td><td style=\"border-bottom:solid 1px "
                                              "#CCCCCC;\">") +
-                              FormatMoney(Yuan("100")) +
+                              QStringLiteral("￥100.00") +
                               QStringLiteral("</td><td colspan=\"3\" style=\"border-bottom:solid 1px "
                                              "#CCCCCC;\">&nbsp;</td>")))
         << S(body.join(u'\n'));
@@ -315,10 +310,7 @@ TEST_F(MailPageTest, ArrearsListAndRunNameOnlyActiveMembersInArrears)
     QStringList items;
     for (int i = 0; i < checkList3->count(); ++i)
         items << checkList3->itemText(i);
-    EXPECT_EQ(S(items.join(u'\n')), S(QStringList({QStringLiteral("张三|") + FormatMoney(Yuan("20")),
-                                                   QStringLiteral("无邮|") + FormatMoney(Yuan("5.5")),
-                                                   QStringLiteral("坏址|") + FormatMoney(Yuan("1"))})
-                                          .join(u'\n')));
+    EXPECT_EQ(S(items.join(u'\n')), "张三|￥20.00\n无邮|￥5.50\n坏址|￥1.00");
     EXPECT_EQ(S(page->arrearsMemberIds.join(u',')), S(QStringLiteral("%1,%2,%3").arg(zs).arg(none).arg(bad)));
 
     typeAccount(sink.portText());
@@ -335,8 +327,8 @@ TEST_F(MailPageTest, ArrearsListAndRunNameOnlyActiveMembersInArrears)
                                    "正在发送邮件(3/3): 坏址 3/3");
     EXPECT_EQ(S(received(sink)), "[张三]欠费通知>zs@y.cn");
     const QStringList body = sink.decodedMessages().value(0)[QStringLiteral("body")].toStringList();
-    EXPECT_TRUE(body.contains(QStringLiteral("<tr><td colspan=\"5\">当前余额:<font color=\"red\">") +
-                              FormatMoney(Yuan("-20")) + QStringLiteral("</font></td></tr>")))
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("<tr><td colspan=\"5\">当前余额:<font color=\"red\">￥-20.00</font></td></tr>")))
         << S(body.join(u'\n'));
 }
 

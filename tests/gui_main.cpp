@@ -52,7 +52,7 @@ protected:
     TfrmMain* main = nullptr;
 };
 
-TEST_F(MainWindowTest, FrameAsDesigned)
+TEST_F(MainWindowTest, FrameHasItsTitleSizePagesAndStatusBar)
 {
     main = login();
     ASSERT_NE(main, nullptr);

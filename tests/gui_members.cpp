@@ -123,7 +123,7 @@ TEST_F(MemberPageTest, EmptyGridModifyDoesNothingDeleteAndSuspendStillAsk)
     EXPECT_EQ(suspendCaption().toStdString(), "停用");
 }
 
-TEST_F(MemberPageTest, MemberGridColumnsAsDesigned)
+TEST_F(MemberPageTest, MemberGridColumnsHaveTheirTitlesWidthsAndTexts)
 {
     addMember(QStringLiteral("甲"), Yuan("-1234567.895"), QStringLiteral("a@b.cn"));
     open();

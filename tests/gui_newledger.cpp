@@ -22,19 +22,13 @@
 
 namespace {
 
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
 // The first start: the login window on a ledger file that is not there yet, in a folder of its own.
 class NewLedgerTest : public GuiTest {
 protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("data")));
-        folder = m_dir.filePath(QStringLiteral("data"));
+        folder = makeFolder("data");
         ledger = folder + QStringLiteral("/PotkitDB.mdb");
         startOn(ledger);
     }

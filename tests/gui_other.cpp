@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class OtherPageTest : public GuiTest {
 protected:
     void open()
@@ -53,10 +48,6 @@ protected:
     {
         return scalar(QStringLiteral("select group_concat('[' || con_name || ']', '') from t_zidian "
                                      "where cls_code='XFSY' and cls_name='消费事由' and con_value=''"));
-    }
-    qint64 rows(const char* table)
-    {
-        return scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)).toLongLong();
     }
     // Whether a login with this password opens the main window through a login window of its own.
     bool logsIn(const QString& password)
@@ -198,13 +189,17 @@ TEST_F(OtherPageTest, ClearingEmptiesTheLedgerAfterTheQuestionAndNothingElse)
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), false);
     click("btnClearData");
     dialogs.verifyDone();
-    EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 4);
+    EXPECT_EQ(rowCount("t_deposit") + rowCount("t_consume") + rowCount("t_consume_total") +
+                  rowCount("t_person"),
+              4);
 
     dialogs.expect(BoxKind::Confirm, QStringLiteral("确定清理数据吗(此操作不可恢复)?"), true);
     dialogs.expectProgress();
     click("btnClearData");
     dialogs.verifyDone();
-    EXPECT_EQ(rows("t_deposit") + rows("t_consume") + rows("t_consume_total") + rows("t_person"), 0);
+    EXPECT_EQ(rowCount("t_deposit") + rowCount("t_consume") + rowCount("t_consume_total") +
+                  rowCount("t_person"),
+              0);
     EXPECT_EQ(S(scalar(kept)), S(keptBefore)) << "logins, reasons, mail settings and the counter stay";
 }
 
@@ -220,8 +215,8 @@ TEST_F(OtherPageTest, AFailedClearingIsShownAndLeavesEveryTableAsItWas)
     dialogs.expect(BoxKind::Exception, QStringLiteral("members are kept"));
     click("btnClearData");
     dialogs.verifyDone();
-    EXPECT_EQ(rows("t_deposit"), 1) << "the deletes before the failing one were undone";
-    EXPECT_EQ(rows("t_person"), 1);
+    EXPECT_EQ(rowCount("t_deposit"), 1) << "the deletes before the failing one were undone";
+    EXPECT_EQ(rowCount("t_person"), 1);
 }
 
 TEST_F(OtherPageTest, ReasonsAreAddedAsTypedListedOnEntryAndDeletedBySelection)
@@ -306,8 +301,7 @@ TEST_F(FullExportPageTest, ExportsTheLedgerIntoTheChosenFolderWithProgress)
     const QMap<QString, QString>& deposits = sheets[0].values;
     EXPECT_EQ(S(deposits.value(QStringLiteral("D3")) + u'|' + deposits.value(QStringLiteral("E3")) + u'|' +
                 deposits.value(QStringLiteral("F3")) + u'|' + deposits.value(QStringLiteral("H3"))),
-              S(QStringLiteral("t:张三|n:12.5|t:") + ShortDateText(QDate(2026, 12, 1)) +
-                QStringLiteral("|t:首付")));
+              "t:张三|n:12.5|t:2026/12/1|t:首付");
     EXPECT_EQ(S(sheets[3].values.value(QStringLiteral("C3"))), "t:张三");
 }
 

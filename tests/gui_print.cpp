@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QString kCaption = QStringLiteral("选择存储目录:");
 
 // A whole line holding the fields of one printed row, in their order along the line, each a word of its
@@ -76,8 +71,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
-        outDir = m_dir.filePath(QStringLiteral("out"));
+        outDir = makeFolder("out");
     }
     void open(const QDate& first, const QDate& last)
     {
@@ -251,8 +245,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("out")));
-        outDir = m_dir.filePath(QStringLiteral("out"));
+        outDir = makeFolder("out");
         const qint64 a = addMember(QStringLiteral("甲"));
         const qint64 b = addMember(QStringLiteral("乙"));
         const qint64 c = addMember(QStringLiteral("丙"), Money(), {}, QStringLiteral("2026-05-01 00:00:00"));

@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QDate kToday(2026, 12, 16);
 
 class QueryPageTest : public GuiTest {
@@ -101,7 +96,7 @@ protected:
     qint64 b = 0;
 };
 
-TEST_F(QueryPageTest, FilterGroupAsDesigned)
+TEST_F(QueryPageTest, FilterGroupPlacesEveryControl)
 {
     open();
     auto* group = get<QGroupBox>("GroupBox13");
@@ -172,7 +167,7 @@ TEST_F(QueryPageTest, FilterGroupAsDesigned)
     }
 }
 
-TEST_F(QueryPageTest, GridAndFooterAsDesigned)
+TEST_F(QueryPageTest, GridFillsThePageAboveTheTotalFooter)
 {
     open();
     // Filters on top, the footer at the bottom, the grid filling the rest of the page between them.

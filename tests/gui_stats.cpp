@@ -3,7 +3,6 @@
 #include "app/stats/ChartParts.h"
 #include "app/stats/StatisticsWindow.h"
 #include "common/Text.h"
-#include "query/Statistics.h"
 
 #include <QAbstractBarSeries>
 #include <QApplication>
@@ -21,11 +20,6 @@
 #include <QTest>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 // A ledger inside the window's default period (December 2025 to December 2026, "today" being 16 December
 // 2026) with a deposit before it, two reasons and a suspended member.
@@ -160,7 +154,6 @@ TEST_F(StatsWindowTest, ChartsHoldTheFiguresOfTheirTables)
     StatisticsWindow* window = open();
     ASSERT_NE(window, nullptr);
     auto* tabs = child<QTabWidget>(window, QStringLiteral("tabStats"));
-    const StatsPeriod period = StatsPeriod::lastYearTo(QDate(2026, 12, 16));
 
     // The pot: opening 100 before the period; March to December have no rows.
     FigureTable* pot = table(window, "gridPot");
@@ -170,9 +163,11 @@ TEST_F(StatsWindowTest, ChartsHoldTheFiguresOfTheirTables)
     EXPECT_EQ(rowText(pot, 2), "2026-02|80.00|12.50|157.50");
     EXPECT_EQ(rowText(pot, 12), "2026-12|0.00|0.00|157.50");
     EXPECT_EQ(rowText(pot, 13), "合计|130.00|72.50|");
-    const QVector<MonthFlow> flows = PotByMonth(db(), period);
-    for (int row = 0; row < flows.size(); ++row)
-        EXPECT_EQ(S(cell(pot, row, 3)), S(FormatGridMoney(flows[row].balance)));
+    QStringList balances;
+    for (int row = 0; row < 13; ++row)
+        balances << cell(pot, row, 3);
+    EXPECT_EQ(S(balances.join(u'|')), "150.00|90.00|157.50|157.50|157.50|157.50|157.50|157.50|157.50|157.50|"
+                                      "157.50|157.50|157.50");
 
     tabs->setCurrentIndex(1);
     FigureTable* reasons = table(window, "gridReason");

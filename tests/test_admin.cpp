@@ -1,28 +1,22 @@
 #include "Fixture.h"
 
 #include "admin/Admin.h"
-#include "common/Text.h"
 #include "store/DbError.h"
 
 namespace {
 
 using AdminTest = DbTest;
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 TEST_F(AdminTest, PasswordChangeWritesTheDigestOfTheTextAsTyped)
 {
     exec(QStringLiteral("insert into t_user (LOGIN_ID, PWD) values ('other', 'x')"));
     ChangeAdminPassword(db(), QStringLiteral(" 新 密码 "));
-    EXPECT_EQ(S(scalar(QStringLiteral("select PWD from t_user where LOGIN_ID='admin'"))),
-              S(Md5Hex(QStringLiteral(" 新 密码 "))));
-    EXPECT_EQ(S(scalar(QStringLiteral("select PWD from t_user where LOGIN_ID='other'"))), "x");
+    // The MD5 of the text's GBK bytes, blanks included; the other login keeps its digest.
+    EXPECT_EQ(tableRows("t_user", "LOGIN_ID PWD"), "admin c1e137258323774f034fa7619b606e2b | other x");
 
     exec(QStringLiteral("delete from t_user where LOGIN_ID='admin'"));
-    EXPECT_NO_THROW(ChangeAdminPassword(db(), QStringLiteral("p"))) << "no admin row: nothing to change";
+    ChangeAdminPassword(db(), QStringLiteral("p"));
+    EXPECT_EQ(tableRows("t_user", "LOGIN_ID PWD"), "other x") << "no admin row: nothing is changed or added";
 }
 
 class ClearingTest : public DbTest {

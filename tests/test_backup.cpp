@@ -27,11 +27,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QDateTime kFixedNow(QDate(2026, 12, 16), QTime(14, 5, 9));
 
 // Every entry of a folder, hidden ones too, sorted.

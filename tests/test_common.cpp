@@ -1,3 +1,4 @@
+#include "Fixture.h"
 #include "common/Money.h"
 #include "common/Text.h"
 
@@ -9,11 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 TEST(Money, ParsesExactlyAndRejectsNonNumbers)
 {
@@ -66,18 +62,18 @@ TEST(Money, PaidInAndSharedOutLeavesExactlyZero)
         balance -= *Money::parse(QString::fromLatin1(share));
     EXPECT_TRUE(balance.isZero());
     EXPECT_FALSE(balance < Money());
-    EXPECT_EQ(S(FormatMoney(balance)), S(FormatMoney(Money())));
+    EXPECT_EQ(S(FormatMoney(balance)), "￥0.00");
 }
 
 TEST(Money, ArithmeticPastTheRangeThrowsInsteadOfWrapping)
 {
     const Money top = Money::fromRaw(std::numeric_limits<std::int64_t>::max());
     const Money bottom = Money::fromRaw(std::numeric_limits<std::int64_t>::min());
-    EXPECT_THROW(top + Money::fromRaw(1), std::overflow_error);
-    EXPECT_THROW(bottom - Money::fromRaw(1), std::overflow_error);
-    EXPECT_THROW(top * 2, std::overflow_error);
+    EXPECT_THROW(top + Money::fromRaw(1), MoneyRangeError);
+    EXPECT_THROW(bottom - Money::fromRaw(1), MoneyRangeError);
+    EXPECT_THROW(top * 2, MoneyRangeError);
     Money sum = top;
-    EXPECT_THROW(sum += Money::fromRaw(1), std::overflow_error);
+    EXPECT_THROW(sum += Money::fromRaw(1), MoneyRangeError);
     EXPECT_EQ(sum, top) << "a failed sum leaves the amount as it was";
     EXPECT_EQ((top - Money::fromRaw(1)) + Money::fromRaw(1), top);
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 TEST(ConsumeShareTest, RoundsTheExtendedShareToTheCentWithHalvesToEven)
 {
     const struct {
@@ -46,16 +41,6 @@ TEST(ConsumeShareTest, RefusesWhatIsNoAmountAndAnExpenseWithoutParticipants)
 
 class ConsumeTest : public DbTest {
 protected:
-    // The rows of a table in id order, one "a b c" per row joined by " | "; a missing value shows as
-    // "null" and money as its stored count of ten-thousandths.
-    std::string rows(const char* table, const char* columns)
-    {
-        QStringList values;
-        for (const QString& column : QString::fromLatin1(columns).split(u' '))
-            values << QStringLiteral("ifnull(%1, 'null')").arg(column);
-        return S(scalar(QStringLiteral("select group_concat(%1, ' | ') from (select * from %2 order by ID)")
-                            .arg(values.join(QStringLiteral(" || ' ' || ")), QString::fromLatin1(table))));
-    }
     std::string counter() { return S(scalar(QStringLiteral("select key_value from t_key"))); }
     // One entry as the consumption page books it: its own transaction, committed when all is booked.
     qint64 book(const char* totalText, const QVector<ExpenseMember>& participants,
@@ -100,17 +85,17 @@ TEST_F(ConsumeTest, BooksHeaderSharesAndBalancesWithoutAPayer)
         book("100", {c, a, b}, std::nullopt, false, QStringLiteral(" 聚餐\t"), QStringLiteral("一\n二")), 1);
 
     EXPECT_EQ(
-        rows("t_consume_total", "CONSUME_ID PERSON_LIST_ID PERSON_LIST_NAME AMOUNT CON_DATE CON_REASON "
-                                "CON_MEMO VOUCHER_NO PAYER PAYER_NAME PAY_DEP_FLAG F_FLAG F_CONSUME_ID "
-                                "CON_BALANCE"),
+        tableRows("t_consume_total", "CONSUME_ID PERSON_LIST_ID PERSON_LIST_NAME AMOUNT CON_DATE CON_REASON "
+                                     "CON_MEMO VOUCHER_NO PAYER PAYER_NAME PAY_DEP_FLAG F_FLAG F_CONSUME_ID "
+                                     "CON_BALANCE"),
         S(QStringLiteral("1 %1,%2,%3 王五,张三,李四 1000000 2026-03-04 09:08:07  聚餐\t 一\n二 V-7 -1  1 "
                          "null null null")
               .arg(c.id)
               .arg(a.id)
               .arg(b.id)))
         << "the header keeps the typed total, not three shares";
-    EXPECT_EQ(rows("t_consume", "CONSUME_ID PERSON_ID AMOUNT CON_DATE CON_REASON CON_MEMO CON_BALANCE "
-                                "VOUCHER_NO F_FLAG F_CONSUME_ID"),
+    EXPECT_EQ(tableRows("t_consume", "CONSUME_ID PERSON_ID AMOUNT CON_DATE CON_REASON CON_MEMO CON_BALANCE "
+                                     "VOUCHER_NO F_FLAG F_CONSUME_ID"),
               S(QStringLiteral("1 %1 333300 2026-03-04 09:08:07  聚餐\t 一\n二 -533300 V-7 null null | "
                                "1 %2 333300 2026-03-04 09:08:07  聚餐\t 一\n二 -230800 V-7 null null | "
                                "1 %3 333300 2026-03-04 09:08:07  聚餐\t 一\n二 -333300 V-7 null null")
@@ -120,7 +105,7 @@ TEST_F(ConsumeTest, BooksHeaderSharesAndBalancesWithoutAPayer)
     EXPECT_EQ(balanceOf(a.id), Yuan("-23.08"));
     EXPECT_EQ(balanceOf(b.id), Yuan("-33.33")) << "a missing balance counts as 0";
     EXPECT_EQ(balanceOf(c.id), Yuan("-53.33"));
-    EXPECT_EQ(rows("t_deposit", "ID"), "") << "no payer, no credit";
+    EXPECT_EQ(tableRows("t_deposit", "ID"), "") << "no payer, no credit";
     EXPECT_EQ(counter(), "2");
     EXPECT_FALSE(db().inTransaction());
 }
@@ -135,11 +120,11 @@ TEST_F(ConsumeTest, APayerIsCreditedWithTheTotalAfterTheShares)
     EXPECT_EQ(balanceOf(a.id), Yuan("-30"));
     EXPECT_EQ(balanceOf(b.id), Yuan("60")) << "0 - 30 + 90";
     EXPECT_EQ(balanceOf(c.id), Yuan("-30"));
-    EXPECT_EQ(rows("t_consume_total", "PAYER PAYER_NAME PAY_DEP_FLAG"),
+    EXPECT_EQ(tableRows("t_consume_total", "PAYER PAYER_NAME PAY_DEP_FLAG"),
               S(QStringLiteral("%1 李四 0").arg(b.id)));
-    EXPECT_EQ(rows("t_consume", "CON_BALANCE"), "-300000 | -300000 | -300000")
+    EXPECT_EQ(tableRows("t_consume", "CON_BALANCE"), "-300000 | -300000 | -300000")
         << "the payer's share row shows the balance before the credit";
-    EXPECT_EQ(rows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
+    EXPECT_EQ(tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
               S(QStringLiteral("%1 李四 900000 2026-03-04 09:08:07 支付转缴费 600000").arg(b.id)));
 }
 
@@ -150,19 +135,19 @@ TEST_F(ConsumeTest, ThePayerFlagSaysWhetherThePaymentWasBookedAsADeposit)
     const ExpenseMember payer{addMember(QStringLiteral("王五"), Yuan("5")), QStringLiteral("王五")};
 
     book("10", {a, b}, payer, false);
-    EXPECT_EQ(rows("t_consume_total", "PAYER PAYER_NAME PAY_DEP_FLAG"),
+    EXPECT_EQ(tableRows("t_consume_total", "PAYER PAYER_NAME PAY_DEP_FLAG"),
               S(QStringLiteral("%1 王五 1").arg(payer.id)));
-    EXPECT_EQ(rows("t_deposit", "ID"), "") << "a payer without pay-to-deposit is only named";
+    EXPECT_EQ(tableRows("t_deposit", "ID"), "") << "a payer without pay-to-deposit is only named";
     EXPECT_EQ(balanceOf(payer.id), Yuan("5"));
 
     book("10", {a, b}, payer, true);
     EXPECT_EQ(balanceOf(payer.id), Yuan("15")) << "a payer outside the participants gains the whole total";
     EXPECT_EQ(balanceOf(a.id), Yuan("-5"));
-    EXPECT_EQ(rows("t_deposit", "AMOUNT DEP_MEMO DEP_BALANCE"), "100000 支付转缴费 150000");
+    EXPECT_EQ(tableRows("t_deposit", "AMOUNT DEP_MEMO DEP_BALANCE"), "100000 支付转缴费 150000");
 
     book("10", {a, b}, std::nullopt, true);
-    EXPECT_EQ(rows("t_consume_total", "PAY_DEP_FLAG"), "1 | 0 | 1") << "pay-to-deposit needs a payer";
-    EXPECT_EQ(rows("t_deposit", "ID"), "1");
+    EXPECT_EQ(tableRows("t_consume_total", "PAY_DEP_FLAG"), "1 | 0 | 1") << "pay-to-deposit needs a payer";
+    EXPECT_EQ(tableRows("t_deposit", "ID"), "1");
 }
 
 TEST_F(ConsumeTest, ExpensesGetConsecutiveGroupNumbersFromTheCounter)
@@ -171,13 +156,13 @@ TEST_F(ConsumeTest, ExpensesGetConsecutiveGroupNumbersFromTheCounter)
     exec(QStringLiteral("update t_key set key_value=41"));
     EXPECT_EQ(book("1", {a}), 41);
     EXPECT_EQ(book("2", {a}), 42);
-    EXPECT_EQ(rows("t_consume", "CONSUME_ID"), "41 | 42");
+    EXPECT_EQ(tableRows("t_consume", "CONSUME_ID"), "41 | 42");
     EXPECT_EQ(counter(), "43");
 
     EXPECT_THROW(NextConsumeId(db()), DbError) << "outside a transaction a number could be handed out twice";
     EXPECT_THROW(BookExpense(db(), {Yuan("1"), Yuan("1"), when, {}, {}, {}, {}, false}, {a}), DbError);
     EXPECT_EQ(counter(), "43");
-    EXPECT_EQ(rows("t_consume", "CONSUME_ID"), "41 | 42");
+    EXPECT_EQ(tableRows("t_consume", "CONSUME_ID"), "41 | 42");
 }
 
 TEST_F(ConsumeTest, AFailedEntryStoresNothingAndLeavesTheCounter)
@@ -210,7 +195,9 @@ TEST_F(ConsumeTest, AFailedEntryStoresNothingAndLeavesTheCounter)
             EXPECT_EQ(std::string(e.what()), c.error) << c.label;
         }
         EXPECT_EQ(counter(), "1") << c.label;
-        EXPECT_EQ(rows("t_consume_total", "ID") + rows("t_consume", "ID") + rows("t_deposit", "ID"), "")
+        EXPECT_EQ(tableRows("t_consume_total", "ID") + tableRows("t_consume", "ID") +
+                      tableRows("t_deposit", "ID"),
+                  "")
             << c.label;
         EXPECT_EQ(balanceOf(a.id), Yuan("1")) << c.label;
         EXPECT_EQ(balanceOf(b.id), Yuan("2")) << c.label;
@@ -226,7 +213,7 @@ TEST_F(ConsumeTest, AFailedEntryStoresNothingAndLeavesTheCounter)
     } catch (const DbError& e) {
         EXPECT_EQ(S(e.message()), "The counter CONSUME_ID is missing from t_key.");
     }
-    EXPECT_EQ(rows("t_consume_total", "ID") + rows("t_consume", "ID"), "");
+    EXPECT_EQ(tableRows("t_consume_total", "ID") + tableRows("t_consume", "ID"), "");
     EXPECT_EQ(balanceOf(a.id), Yuan("1"));
 
     exec(QStringLiteral("insert into t_key (key_name, key_value) values ('CONSUME_ID', 7)"));
@@ -277,9 +264,9 @@ TEST_F(ConsumeTest, AnExpenseOrAReversalAfterWhichATotalWouldReachTheLimitStores
             exec(QStringLiteral("delete from ") + QString::fromLatin1(table));
         exec(QStringLiteral("update t_person set BALANCE=0"));
         c.before();
-        const std::string stored = rows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
-                                   rows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " +
-                                   rows("t_deposit", "AMOUNT");
+        const std::string stored = tableRows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                                   tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                                   tableRows("t_deposit", "AMOUNT");
         const std::string next = counter();
         const Money balanceA = balanceOf(a.id);
         const Money balanceB = balanceOf(b.id);
@@ -293,8 +280,8 @@ TEST_F(ConsumeTest, AnExpenseOrAReversalAfterWhichATotalWouldReachTheLimitStores
                             .arg(QString::fromUtf8(c.total))))
                 << c.label;
         }
-        EXPECT_EQ(rows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
-                      rows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " + rows("t_deposit", "AMOUNT"),
+        EXPECT_EQ(tableRows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                      tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " + tableRows("t_deposit", "AMOUNT"),
                   stored)
             << c.label;
         EXPECT_EQ(counter(), next) << c.label;
@@ -355,14 +342,14 @@ TEST_F(ConsumeTest, AReversalMirrorsTheExpenseAndGivesTheSharesBack)
 
     const QString ids = QStringLiteral("%1,%2,%3").arg(a.id).arg(b.id).arg(c.id);
     EXPECT_EQ(
-        rows("t_consume_total", "CONSUME_ID PERSON_LIST_ID PERSON_LIST_NAME AMOUNT CON_DATE CON_REASON "
-                                "CON_MEMO VOUCHER_NO PAYER PAYER_NAME PAY_DEP_FLAG F_FLAG F_CONSUME_ID "
-                                "CON_BALANCE"),
+        tableRows("t_consume_total", "CONSUME_ID PERSON_LIST_ID PERSON_LIST_NAME AMOUNT CON_DATE CON_REASON "
+                                     "CON_MEMO VOUCHER_NO PAYER PAYER_NAME PAY_DEP_FLAG F_FLAG F_CONSUME_ID "
+                                     "CON_BALANCE"),
         S(QStringLiteral("1 %1 张三,李四,王五 1000000 2026-03-04 09:08:07 聚餐 备注 V-7 -1  1 2 null null | "
                          "2 %1 张三,李四,王五 -1000000 2026-03-04 09:08:07 聚餐 冲正 null -1  null 1 1 null")
               .arg(ids)));
-    EXPECT_EQ(rows("t_consume", "CONSUME_ID PERSON_ID AMOUNT CON_DATE CON_REASON CON_MEMO CON_BALANCE "
-                                "VOUCHER_NO F_FLAG F_CONSUME_ID"),
+    EXPECT_EQ(tableRows("t_consume", "CONSUME_ID PERSON_ID AMOUNT CON_DATE CON_REASON CON_MEMO CON_BALANCE "
+                                     "VOUCHER_NO F_FLAG F_CONSUME_ID"),
               S(QStringLiteral("1 %1 333300 2026-03-04 09:08:07 聚餐 备注 -230800 V-7 2 null | "
                                "1 %2 333300 2026-03-04 09:08:07 聚餐 备注 -333300 V-7 2 null | "
                                "1 %3 333300 2026-03-04 09:08:07 聚餐 备注 -533300 V-7 2 null | "
@@ -375,7 +362,7 @@ TEST_F(ConsumeTest, AReversalMirrorsTheExpenseAndGivesTheSharesBack)
     EXPECT_EQ(balanceOf(a.id), Yuan("10.25"));
     EXPECT_EQ(balanceOf(b.id), Yuan("0"));
     EXPECT_EQ(balanceOf(c.id), Yuan("-20"));
-    EXPECT_EQ(rows("t_deposit", "ID"), "") << "no payer, nothing to take back";
+    EXPECT_EQ(tableRows("t_deposit", "ID"), "") << "no payer, nothing to take back";
     EXPECT_EQ(counter(), "3") << "the reversal takes a group number of its own";
 
     Query query(db());
@@ -401,17 +388,17 @@ TEST_F(ConsumeTest, AReversalTakesBackOnlyACreditThatWasBooked)
     EXPECT_EQ(balanceOf(a.id), Yuan("-15"));
     EXPECT_EQ(balanceOf(b.id), Yuan("0")) << "60 + 30 - 90";
     EXPECT_EQ(balanceOf(c.id), Yuan("-15"));
-    EXPECT_EQ(rows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
+    EXPECT_EQ(tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
               S(QStringLiteral("%1 李四 900000 2026-03-04 09:08:07 支付转缴费 600000 | "
                                "%1 李四 -900000 2026-12-16 14:05:09 取消支付转缴费 0")
                     .arg(b.id)))
         << "the credit is taken back now, not on the expense's day";
-    EXPECT_EQ(rows("t_consume_total", "PAYER PAY_DEP_FLAG F_FLAG"),
+    EXPECT_EQ(tableRows("t_consume_total", "PAYER PAY_DEP_FLAG F_FLAG"),
               S(QStringLiteral("%1 0 2 | %1 1 null | %1 null 1").arg(b.id)))
         << "the mirror header names the payer but carries no pay-to-deposit flag";
 
     reverse(named);
-    EXPECT_EQ(rows("t_deposit", "ID"), "1 | 2") << "a payer only named was never credited";
+    EXPECT_EQ(tableRows("t_deposit", "ID"), "1 | 2") << "a payer only named was never credited";
     for (const ExpenseMember& m : {a, b, c}) {
         EXPECT_EQ(balanceOf(m.id), Money()) << S(m.name);
         EXPECT_EQ(ledgerBalance(m.id), Money()) << S(m.name);
@@ -420,7 +407,7 @@ TEST_F(ConsumeTest, AReversalTakesBackOnlyACreditThatWasBooked)
     addExpense(9, {a.id}, a.name, Yuan("5"), QStringLiteral("2026-03-05 10:00:00"));
     exec(QStringLiteral("update t_consume_total set PAY_DEP_FLAG='0' where CONSUME_ID=9"));
     reverse(9);
-    EXPECT_EQ(rows("t_deposit", "ID"), "1 | 2") << "without a payer the flag takes nothing back";
+    EXPECT_EQ(tableRows("t_deposit", "ID"), "1 | 2") << "without a payer the flag takes nothing back";
     EXPECT_EQ(balanceOf(a.id), Yuan("5"));
 }
 
@@ -433,7 +420,7 @@ TEST_F(ConsumeTest, AParticipantDeletedSinceTheEntryDoesNotStopTheReversal)
     exec(QStringLiteral("delete from t_person where id=?"), {b.id});
 
     reverse(expense);
-    EXPECT_EQ(rows("t_consume", "PERSON_ID AMOUNT F_FLAG"),
+    EXPECT_EQ(tableRows("t_consume", "PERSON_ID AMOUNT F_FLAG"),
               S(QStringLiteral("%1 300000 2 | %2 300000 2 | %3 300000 2 | %1 -300000 1 | %2 -300000 1 | "
                                "%3 -300000 1")
                     .arg(a.id)
@@ -456,12 +443,12 @@ TEST_F(ConsumeTest, OnlyAnOrdinaryExpenseCanBeReversed)
     const qint64 reversal = reverse(expense);
     EXPECT_EQ(balanceOf(a.id), Money());
 
-    const std::string before = rows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + counter();
+    const std::string before = tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + counter();
     for (const qint64 consumeId : {expense, reversal, qint64(99)}) {
         Transaction transaction(db());
         EXPECT_THROW(ReverseExpense(db(), consumeId), DbError) << consumeId;
     }
-    EXPECT_EQ(rows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + counter(), before);
+    EXPECT_EQ(tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + counter(), before);
     EXPECT_EQ(balanceOf(a.id), Money()) << "no share is given back twice";
     EXPECT_THROW(ReverseExpense(db(), 5), DbError) << "outside a transaction";
 

@@ -11,22 +11,8 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class DepositTest : public DbTest {
 protected:
-    QString rows() { return scalar(QStringLiteral("select count(*) from t_deposit")); }
-    // Every deposit row as "name amount date memo balance", in id order.
-    QString depositRows()
-    {
-        return scalar(
-            QStringLiteral("select group_concat(PERSION_ID || ' ' || PERSION_NAME || ' ' || AMOUNT || ' ' || "
-                           "DEP_DATE || ' ' || DEP_MEMO || ' ' || DEP_BALANCE, ' | ') "
-                           "from (select * from t_deposit order by ID)"));
-    }
     // One entry as the deposit page books it: its own transaction, committed when every member is booked.
     void book(const DepositEntry& entry, const QVector<DepositMember>& members)
     {
@@ -46,12 +32,13 @@ TEST_F(DepositTest, BooksEachMemberWithTheBalanceRightAfterIt)
          {{a, QStringLiteral("张三")}, {b, QStringLiteral("李四")}, {c, QStringLiteral("王五")}});
 
     // Money columns hold ten-thousandths: 50.5 is 505000.
-    EXPECT_EQ(S(depositRows()), S(QStringLiteral("%1 张三 505000 2026-03-04 09:08:07 第一行\n第二行 607500 | "
-                                                 "%2 李四 505000 2026-03-04 09:08:07 第一行\n第二行 505000 | "
-                                                 "%3 王五 505000 2026-03-04 09:08:07 第一行\n第二行 305000")
-                                      .arg(a)
-                                      .arg(b)
-                                      .arg(c)));
+    EXPECT_EQ(tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
+              S(QStringLiteral("%1 张三 505000 2026-03-04 09:08:07 第一行\n第二行 607500 | "
+                               "%2 李四 505000 2026-03-04 09:08:07 第一行\n第二行 505000 | "
+                               "%3 王五 505000 2026-03-04 09:08:07 第一行\n第二行 305000")
+                    .arg(a)
+                    .arg(b)
+                    .arg(c)));
     EXPECT_EQ(balanceOf(a), Yuan("60.75"));
     EXPECT_EQ(balanceOf(b), Yuan("50.5")) << "a missing balance counts as 0";
     EXPECT_EQ(balanceOf(c), Yuan("30.5"));
@@ -83,7 +70,7 @@ TEST_F(DepositTest, AFailureOnALaterMemberLeavesNothingStored)
     } catch (const DbError& e) {
         EXPECT_EQ(S(e.message()), "CHECK constraint failed: PERSION_NAME is at most 60 characters");
     }
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("10"));
     EXPECT_EQ(balanceOf(b), Yuan("20"));
     EXPECT_FALSE(db().inTransaction());
@@ -104,7 +91,7 @@ TEST_F(DepositTest, BookingsRunInTheCallersTransactionAndComposeInOne)
         EXPECT_EQ(balanceOf(a), Yuan("22"));
     }
     EXPECT_EQ(balanceOf(a), Yuan("10")) << "the caller's rollback undoes both bookings";
-    EXPECT_EQ(S(rows()), "0");
+    EXPECT_EQ(rowCount("t_deposit"), 0);
 }
 
 TEST_F(DepositTest, AmountsPastTheMoneyRangeAreRefusedNotWrapped)
@@ -112,15 +99,15 @@ TEST_F(DepositTest, AmountsPastTheMoneyRangeAreRefusedNotWrapped)
     EXPECT_EQ(DepositTotal(Yuan("50"), 3), Yuan("150"));
     EXPECT_EQ(DepositTotal(Yuan("-0.01"), 7), Yuan("-0.07"));
     const Money huge = Money::fromRaw(std::numeric_limits<std::int64_t>::max() / 3 + 1);
-    EXPECT_THROW(DepositTotal(huge, 3), std::overflow_error);
-    EXPECT_THROW(DepositTotal(-huge, 3), std::overflow_error);
+    EXPECT_THROW(DepositTotal(huge, 3), MoneyRangeError);
+    EXPECT_THROW(DepositTotal(-huge, 3), MoneyRangeError);
 
     const qint64 a = addMember(QStringLiteral("张三"), Yuan("1"));
     const qint64 b =
         addMember(QStringLiteral("李四"), Money::fromRaw(std::numeric_limits<std::int64_t>::max() - 5));
     EXPECT_THROW(book({Yuan("1"), when, {}}, {{a, QStringLiteral("张三")}, {b, QStringLiteral("李四")}}),
-                 std::overflow_error);
-    EXPECT_EQ(S(rows()), "0");
+                 MoneyRangeError);
+    EXPECT_EQ(rowCount("t_deposit"), 0);
     EXPECT_EQ(balanceOf(a), Yuan("1"));
     EXPECT_FALSE(db().inTransaction());
 }
@@ -166,7 +153,7 @@ TEST_F(DepositTest, ABookingAfterWhichATotalWouldReachTheLimitStoresNothing)
         exec(QStringLiteral("update t_person set BALANCE=0"));
         for (const auto& [amount, members] : c.before)
             book({amount, when, {}}, members);
-        const QString stored = depositRows();
+        const std::string stored = tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE");
         const Money balanceA = balanceOf(a);
         const Money balanceB = balanceOf(b);
         try {
@@ -175,7 +162,7 @@ TEST_F(DepositTest, ABookingAfterWhichATotalWouldReachTheLimitStoresNothing)
         } catch (const MoneyRangeError& e) {
             ASSERT_NE(c.refusedFor, nullptr) << c.label << ": " << e.what();
             EXPECT_EQ(e.what(), Refusal(c.refusedFor)) << c.label;
-            EXPECT_EQ(S(depositRows()), S(stored)) << c.label;
+            EXPECT_EQ(tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"), stored) << c.label;
             EXPECT_EQ(balanceOf(a), balanceA) << c.label;
             EXPECT_EQ(balanceOf(b), balanceB) << c.label;
         }
@@ -209,7 +196,7 @@ TEST_F(DepositTest, TheLimitCountsWhatOthersWroteAndNothingThatWasRolledBack)
     } catch (const MoneyRangeError& e) {
         EXPECT_EQ(e.what(), Refusal("缴费与消费的累计"));
     }
-    EXPECT_EQ(S(rows()), "3");
+    EXPECT_EQ(rowCount("t_deposit"), 3);
 }
 
 TEST_F(DepositTest, SumsReadAheadInSlicesCountEveryRowAndStartOverAfterAnotherProgramWrote)

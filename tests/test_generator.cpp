@@ -1,5 +1,6 @@
 // The ledger generator: a small ledger booked through the program's operations keeps every balance equal
 // to the member's deposits minus shares, and the same seed gives the same rows.
+#include "Fixture.h"
 #include "LedgerGenerator.h"
 #include "common/Clock.h"
 #include "common/Text.h"
@@ -20,11 +21,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 QStringList Entries(const QString& folder)
 {

@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QByteArray kNotADatabase = "Error: near line 4: file is encrypted or is not a database";
 
 // A file made by the creation operation with the program's real key derivation, opened by the sqlcipher

@@ -4,19 +4,9 @@
 #include "common/Text.h"
 #include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
+#include "members/Members.h"
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
-// The money text as it arrives: GB2312 has only the fullwidth yen sign.
-QString Yen(const char* amount)
-{
-    return FormatMoney(Yuan(amount));
-}
 
 // The statement's data cells, in the order of the line: date, amount, balance after, then the rest.
 QString StatementRow(const QStringList& cells, bool deposit)
@@ -153,36 +143,39 @@ TEST_F(MailBodiesTest, StatementListsTheDaysRowsEscapedWithThePlainBalance)
         mail,
         StatementLines(
             title,
-            {StatementRow({QStringLiteral("2026-12-01"), Yen("100"), Yen("100"), QStringLiteral("&nbsp;")},
+            {StatementRow({QStringLiteral("2026-12-01"), QStringLiteral("￥100.00"),
+                           QStringLiteral("￥100.00"), QStringLiteral("&nbsp;")},
                           true),
-             StatementRow({QStringLiteral("2026-12-05"), Yen("50.5"), Yen("150.5"),
-                           QStringLiteral("a&lt;b &amp; c&gt;")},
+             StatementRow({QStringLiteral("2026-12-05"), QStringLiteral("￥50.50"),
+                           QStringLiteral("￥150.50"), QStringLiteral("a&lt;b &amp; c&gt;")},
                           true),
-             StatementRow({QStringLiteral("2026-12-10"), Yen("1"), Yen("1234.5"), QStringLiteral("末")},
+             StatementRow({QStringLiteral("2026-12-10"), QStringLiteral("￥1.00"),
+                           QStringLiteral("￥1,234.50"), QStringLiteral("末")},
                           true)},
-            {StatementRow({QStringLiteral("2026-12-02"), Yen("30"), Yen("70"), QStringLiteral("&nbsp;"),
-                           QStringLiteral("张三"), QStringLiteral("&nbsp;")},
+            {StatementRow({QStringLiteral("2026-12-02"), QStringLiteral("￥30.00"), QStringLiteral("￥70.00"),
+                           QStringLiteral("&nbsp;"), QStringLiteral("张三"), QStringLiteral("&nbsp;")},
                           false),
-             StatementRow({QStringLiteral("2026-12-03"), Yen("10"), Yen("0"), QStringLiteral("reason"),
-                           QStringLiteral("张三,李四|&lt;王五&gt;"), QStringLiteral("memo &amp; more")},
+             StatementRow({QStringLiteral("2026-12-03"), QStringLiteral("￥10.00"), QStringLiteral("￥0.00"),
+                           QStringLiteral("reason"), QStringLiteral("张三,李四|&lt;王五&gt;"),
+                           QStringLiteral("memo &amp; more")},
                           false),
-             StatementRow({QStringLiteral("2026-12-03"), Yen("-10"), Yen("0"), QStringLiteral("reason"),
-                           QString(), QStringLiteral("&nbsp;")},
+             StatementRow({QStringLiteral("2026-12-03"), QStringLiteral("￥-10.00"), QStringLiteral("￥0.00"),
+                           QStringLiteral("reason"), QString(), QStringLiteral("&nbsp;")},
                           false)},
-            QStringLiteral("<tr><td colspan=\"6\"><br>当前余额:") + Yen("120.5") +
-                QStringLiteral("<br>&nbsp;</td></tr>")));
+            QStringLiteral("<tr><td colspan=\"6\"><br>当前余额:￥120.50<br>&nbsp;</td></tr>")));
 }
 
 TEST_F(MailBodiesTest, StatementWithoutRowsKeepsBothSectionsAndShowsZeroOrLessInRed)
 {
     const struct {
         const char* balance;
+        const char* balanceText;
         QDate from;
         QDate to;
         const char* title;
     } cases[] = {
-        {"0", QDate(2026, 12, 1), QDate(2026, 12, 10), "[Ann|B]费用详单(2026-12-01到2026-12-10)"},
-        {"-30", QDate(2026, 12, 10), QDate(2026, 12, 1),
+        {"0", "￥0.00", QDate(2026, 12, 1), QDate(2026, 12, 10), "[Ann|B]费用详单(2026-12-01到2026-12-10)"},
+        {"-30", "￥-30.00", QDate(2026, 12, 10), QDate(2026, 12, 1),
          "[Ann|B]费用详单(2026-12-10到2026-12-01)"}, // from after to
     };
     for (const auto& c : cases) {
@@ -194,14 +187,15 @@ TEST_F(MailBodiesTest, StatementWithoutRowsKeepsBothSectionsAndShowsZeroOrLessIn
         EXPECT_EQ(S(mail[QStringLiteral("to_raw")].toString()), "\"Ann|B\" <ann@y.cn>");
         EXPECT_EQ(S(mail[QStringLiteral("subject")].toString()), c.title);
         const QStringList deposits =
-            c.from <= c.to
-                ? QStringList{StatementRow(
-                      {QStringLiteral("2026-12-05"), Yen("5"), Yen("0"), QStringLiteral("&nbsp;")}, true)}
-                : QStringList();
+            c.from <= c.to ? QStringList{StatementRow({QStringLiteral("2026-12-05"), QStringLiteral("￥5.00"),
+                                                       QStringLiteral("￥0.00"), QStringLiteral("&nbsp;")},
+                                                      true)}
+                           : QStringList();
         expectBody(mail,
                    StatementLines(QString::fromUtf8(c.title), deposits, {},
                                   QStringLiteral("<tr><td colspan=\"6\"><br>当前余额:<font color=\"red\">") +
-                                      Yen(c.balance) + QStringLiteral("</font><br>&nbsp;</td></tr>")));
+                                      QString::fromUtf8(c.balanceText) +
+                                      QStringLiteral("</font><br>&nbsp;</td></tr>")));
     }
 }
 
@@ -226,30 +220,13 @@ TEST_F(MailBodiesTest, ArrearsNoticeCoversTheLastThirtyDaysInTheShortDateForm)
     EXPECT_EQ(S(mail[QStringLiteral("subject")].toString()), "[李|四]欠费通知");
     expectBody(
         mail,
-        ArrearsLines(QStringLiteral("[李]费用详单(2026/11/16到2026/12/16)"),
-                     {QStringLiteral("<td>2026/11/16</td><td>") + Yen("20") + QStringLiteral("</td><td>") +
-                          Yen("20") + QStringLiteral("</td><td colspan=\"2\"></td>"),
-                      QStringLiteral("<td>2026/12/16</td><td>") + Yen("1.5") + QStringLiteral("</td><td>") +
-                          Yen("-28.5") + QStringLiteral("</td><td colspan=\"2\">&lt;i&gt;</td>")},
-                     {QStringLiteral("<td>2026/12/1</td><td>") + Yen("50") + QStringLiteral("</td><td>") +
-                      Yen("-30") + QStringLiteral("</td><td></td><td>a&amp;b</td>")},
-                     Yen("-30")));
-}
-
-TEST_F(MailBodiesTest, ArrearsListHoldsActiveMembersBelowZero)
-{
-    addMember(QStringLiteral("甲"), Yuan("-20"));
-    addMember(QStringLiteral("乙"), Yuan("0"));
-    addMember(QStringLiteral("丙"), std::nullopt);
-    addMember(QStringLiteral("丁"), Yuan("-5"), {}, QStringLiteral("2026-01-02 00:00:00"));
-    const qint64 last = addMember(QStringLiteral("戊|x"), Yuan("-0.004"));
-    QStringList items;
-    for (const ArrearsMember& m : ArrearsMembers(db()))
-        items << QString::number(m.id) + u'=' + m.itemText;
-    EXPECT_EQ(S(items.join(u',')), S(QStringLiteral("1=甲|%1,%2=戊|x|%3")
-                                         .arg(FormatMoney(Yuan("20")))
-                                         .arg(last)
-                                         .arg(FormatMoney(Yuan("0.004")))));
+        ArrearsLines(
+            QStringLiteral("[李]费用详单(2026/11/16到2026/12/16)"),
+            {QStringLiteral("<td>2026/11/16</td><td>￥20.00</td><td>￥20.00</td><td colspan=\"2\"></td>"),
+             QStringLiteral(
+                 "<td>2026/12/16</td><td>￥1.50</td><td>￥-28.50</td><td colspan=\"2\">&lt;i&gt;</td>")},
+            {QStringLiteral("<td>2026/12/1</td><td>￥50.00</td><td>￥-30.00</td><td></td><td>a&amp;b</td>")},
+            QStringLiteral("￥-30.00")));
 }
 
 } // namespace

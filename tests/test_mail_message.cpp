@@ -1,3 +1,4 @@
+#include "Fixture.h"
 #include "mail/MailError.h"
 #include "mail/MimeMessage.h"
 
@@ -6,11 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 // The text of encoded words, decoded word by word (each word must stand alone): words labelled GB2312
 // are read as code page 936, as mail readers read them.

@@ -20,11 +20,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -150,8 +145,7 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
     exec(QStringLiteral("delete from t_config where cfg_code='PORT'"));
     MailAccount account{QStringLiteral("typed host"), QStringLiteral("typed port"), QStringLiteral("u"),
                         QStringLiteral("p")};
-    Query q(db());
-    LoadMailAccount(q, account, keyFile());
+    LoadMailAccount(db(), account, keyFile());
     EXPECT_EQ(S(account.password), "old plain");
     EXPECT_EQ(S(account.smtp), "typed host") << "codes match exactly: a lower-case row changes nothing";
     EXPECT_EQ(S(account.port), "typed port") << "a missing row keeps the value";
@@ -163,7 +157,7 @@ TEST_F(PasswordTest, PlainLegacyValueLoadsAndIsProtectedByTheNextSave)
     EXPECT_TRUE(storedPassword().startsWith(kProtectedPrefix.toString()));
     EXPECT_FALSE(storedPassword().contains(QStringLiteral("old plain")));
     MailAccount loaded;
-    LoadMailAccount(q, loaded, keyFile());
+    LoadMailAccount(db(), loaded, keyFile());
     EXPECT_EQ(S(loaded.password), "old plain");
     EXPECT_EQ(S(loaded.user), "me@x.cn");
     EXPECT_EQ(S(loaded.smtp), "") << "the renamed row was not updated";

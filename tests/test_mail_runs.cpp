@@ -5,13 +5,9 @@
 #include "mail/MailBodies.h"
 #include "mail/MailRun.h"
 #include "mail/SmtpClient.h"
+#include "members/Members.h"
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 // Subject and recipient of each mail the server received, in order.
 QString Received(const SinkSmtpServer& sink)
@@ -170,16 +166,15 @@ TEST_F(MailRunTest, EveryTypedNameAndMemoReachesTheServerAsTyped)
                                     "style=\"border:0px;font-weight:bold;\">") +
                          subject + QStringLiteral("</td></tr>")
                   << QStringLiteral("<td style=\"border-bottom:solid 1px #CCCCCC;\">2026-12-10") + cell +
-                         FormatMoney(Yuan("10")) + cell + FormatMoney(Money()) + cell +
+                         QStringLiteral("￥10.00") + cell + QStringLiteral("￥0.00") + cell +
                          QStringLiteral("reason") + cell + participants + cell + memo +
                          QStringLiteral("</td>");
         } else {
             subject = u'[' + name + QStringLiteral("]欠费通知");
             lines << QStringLiteral("<tr><td colspan=\"5\" align=\"center\" style=\"border:0px;\">[") + name +
                          QStringLiteral("]费用详单(2026/11/16到2026/12/16)</td></tr>")
-                  << QStringLiteral("<td>2026/12/10</td><td>") + FormatMoney(Yuan("10")) +
-                         QStringLiteral("</td><td>") + FormatMoney(Money()) +
-                         QStringLiteral("</td><td>reason</td><td>") + memo + QStringLiteral("</td>");
+                  << QStringLiteral("<td>2026/12/10</td><td>￥10.00</td><td>￥0.00</td><td>reason</td><td>") +
+                         memo + QStringLiteral("</td>");
         }
         const QVariantMap& mail = mails[i];
         EXPECT_EQ(S(mail[QStringLiteral("subject")].toString()), S(subject));

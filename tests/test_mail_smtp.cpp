@@ -1,3 +1,4 @@
+#include "Fixture.h"
 #include "MailServers.h"
 
 #include "mail/MailError.h"
@@ -14,11 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Script = ScriptedSmtpServer::Script;
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 QString B64(const char* text)
 {

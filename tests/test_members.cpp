@@ -45,8 +45,7 @@ TEST_F(MembersTest, FiltersContainAndCombine)
 
 TEST_F(MembersTest, MaintenanceWritesTheRow)
 {
-    Query q(db());
-    AddMember(q, QStringLiteral("王五"), QString(), QDate(2026, 12, 16));
+    AddMember(db(), QStringLiteral("王五"), QString(), QDate(2026, 12, 16));
     const qint64 id = scalar(QStringLiteral("select id from t_person")).toLongLong();
     EXPECT_EQ(
         scalar(QStringLiteral("select open_date || '|' || mail || '|' || ifnull(balance, 'null') || '|' || "
@@ -54,17 +53,17 @@ TEST_F(MembersTest, MaintenanceWritesTheRow)
             .toStdString(),
         "2026-12-16 00:00:00||null|null");
 
-    UpdateMember(q, id, QString(), QStringLiteral("w@x.cn"));
+    UpdateMember(db(), id, QString(), QStringLiteral("w@x.cn"));
     EXPECT_EQ(scalar(QStringLiteral("select p_name || '|' || mail from t_person")).toStdString(), "|w@x.cn");
 
-    SuspendMember(q, id, QDate(2026, 12, 17));
+    SuspendMember(db(), id, QDate(2026, 12, 17));
     EXPECT_EQ(scalar(QStringLiteral("select close_date || '' from t_person")).toStdString(),
               "2026-12-17 00:00:00");
-    EnableMember(q, id);
+    EnableMember(db(), id);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person where close_date is null")).toStdString(),
               "1");
 
-    EXPECT_THROW(UpdateMember(q, id, QString(61, u'x'), QString()), DbError);
+    EXPECT_THROW(UpdateMember(db(), id, QString(61, u'x'), QString()), DbError);
     EXPECT_EQ(scalar(QStringLiteral("select mail from t_person")).toStdString(), "w@x.cn");
 }
 
@@ -73,8 +72,7 @@ TEST_F(MembersTest, DeletingKeepsTheLedgerRows)
     const qint64 id = addMember(QStringLiteral("甲"), Yuan("-10"));
     addDeposit(id, QStringLiteral("甲"), Yuan("10"), QStringLiteral("2026-12-01 10:00:00"));
     addExpense(1, {id}, QStringLiteral("甲"), Yuan("20"), QStringLiteral("2026-12-02 10:00:00"));
-    Query q(db());
-    DeleteMember(q, id);
+    DeleteMember(db(), id);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_person")).toStdString(), "0");
     EXPECT_EQ(scalar(QStringLiteral("select persion_id from t_deposit")).toStdString(),
               QString::number(id).toStdString());
@@ -126,6 +124,21 @@ TEST_F(MembersTest, ReversedShareComesBeforeItsReversalAndTheyCancel)
     for (int row = 0; row < shares.recordCount(); ++row)
         flags << shares.textAt(row, shares.fieldIndex(QStringLiteral("f_flag")));
     EXPECT_EQ(flags.join(u'|').toStdString(), "2|1|");
+}
+
+TEST_F(MembersTest, ArrearsListHoldsActiveMembersBelowZero)
+{
+    addMember(QStringLiteral("甲"), Yuan("-20"));
+    addMember(QStringLiteral("乙"), Yuan("0"));
+    addMember(QStringLiteral("丙"), std::nullopt);
+    addMember(QStringLiteral("丁"), Yuan("-5"), {}, QStringLiteral("2026-01-02 00:00:00"));
+    const qint64 last = addMember(QStringLiteral("戊|x"), Yuan("-0.004"));
+    QStringList items;
+    for (const ArrearsMember& m : ArrearsMembers(db()))
+        items << QString::number(m.id) + u'=' + m.itemText;
+    // Owing less than a cent is still owing; the amount is shown to the cent.
+    EXPECT_EQ(items.join(u',').toStdString(),
+              QStringLiteral("1=甲|￥20.00,%1=戊|x|￥0.00").arg(last).toStdString());
 }
 
 } // namespace

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class CombinedQueryTest : public DbTest {
 protected:
     void SetUp() override
@@ -58,9 +53,8 @@ protected:
         for (int row = 0; row < rows.recordCount(); ++row)
             listed << rows.textAt(row, rows.fieldIndex(QStringLiteral("pname"))) + u' ' +
                           rows.textAt(row, rows.fieldIndex(QStringLiteral("amount")));
-        Query total(db());
         return S(listed.join(QStringLiteral(", ")) + QStringLiteral(" = ") +
-                 CombinedTotal(total, filters).toString());
+                 CombinedTotal(db(), filters).toString());
     }
 
     qint64 a = 0;
@@ -181,9 +175,8 @@ TEST_F(CombinedQueryTest, ATotalPastTheMoneyRangeSaysSoAndTheRowsStillList)
         Query rows(db());
         OpenCombinedQuery(rows, filters);
         EXPECT_EQ(rows.recordCount(), 2) << cls;
-        Query total(db());
         try {
-            CombinedTotal(total, filters);
+            CombinedTotal(db(), filters);
             ADD_FAILURE() << cls << ": a total was shown";
         } catch (const MoneyRangeError& e) {
             EXPECT_EQ(std::string(e.what()),

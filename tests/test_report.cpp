@@ -5,11 +5,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // One line of a statement as "kind flag text in out balance", money in its general number text.
 std::string LineText(const StatementLine& line)
 {

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // A small ledger over January to April 2026 with rows just outside it on both sides:
 // - A and B deposit, A also by a payer credit; C takes part in an expense and is deleted afterwards;
 // - an expense in February is reversed (its mirror shares carry its date) and the reversal takes the

@@ -23,11 +23,6 @@ namespace {
 
 using StoreTest = DbTest;
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 TEST_F(StoreTest, NewFileHoldsTheSeedRowsAndIsEncrypted)
 {
     EXPECT_EQ(S(scalar(QStringLiteral("select pwd from t_user where login_id='admin'"))),
@@ -361,6 +356,7 @@ TEST_F(StoreTest, ParametersAreBoundByTypeAndTheRestIsRefused)
 TEST_F(StoreTest, AWriterWaitsForAnotherProgramsLockAndSaysWhoHoldsIt)
 {
     addMember(QStringLiteral("m"));
+    db().setLockWait(std::chrono::milliseconds(500));
     Connection other(dbPath(), kTestAdminPassword);
     other.beginTrans(); // "begin immediate": the other program holds the write lock
     QElapsedTimer waited;
@@ -369,16 +365,18 @@ TEST_F(StoreTest, AWriterWaitsForAnotherProgramsLockAndSaysWhoHoldsIt)
         exec(QStringLiteral("update t_person set p_name='n'"));
         FAIL() << "a write went through another program's lock";
     } catch (const DbError& e) {
-        EXPECT_GE(waited.elapsed(), 1000) << "the lock is waited for before failing";
+        EXPECT_GE(waited.elapsed(), 500) << "the lock is waited for before failing";
+        EXPECT_LT(waited.elapsed(), Connection::kLockWait.count()) << "the connection's own wait applies";
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("database is locked"))) << S(e.message());
         EXPECT_TRUE(e.message().contains(QStringLiteral("另一个程序"))) << S(e.message());
     }
     other.rollbackTrans();
 
     // A lock released while the writer waits lets the write through.
+    db().setLockWait(std::chrono::milliseconds(3000));
     other.beginTrans();
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         other.rollbackTrans();
     });
     EXPECT_NO_THROW(exec(QStringLiteral("update t_person set p_name='n'")));

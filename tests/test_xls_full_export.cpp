@@ -16,11 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // Row 2 from column B: the header; the rows below it as given.
 QMap<QString, QString> Sheet(const QStringList& header, const QList<QStringList>& rows = {})
 {

@@ -16,11 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 const QDate kFirst(2026, 12, 1);
 const QDate kLast(2026, 12, 10);
 

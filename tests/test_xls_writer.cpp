@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 class XlsWriterTest : public ::testing::Test {
 protected:
     QString path(const QString& name = QStringLiteral("book.xls")) const { return m_dir.filePath(name); }

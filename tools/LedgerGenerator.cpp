@@ -93,10 +93,10 @@ public:
                 bookDeposit(when);
                 break;
             case Event::Suspend:
-                SuspendMember(m_query, leave(), when.date());
+                SuspendMember(m_connection, leave(), when.date());
                 break;
             case Event::Delete:
-                DeleteMember(m_query, leave());
+                DeleteMember(m_connection, leave());
                 break;
             }
         }
@@ -112,7 +112,7 @@ private:
         for (const QString& reason : kReasons)
             AddReason(m_connection, reason);
         for (int m = 1; m <= m_sizes.members; ++m)
-            AddMember(m_query, QStringLiteral("成员%1").arg(m, 3, 10, QLatin1Char('0')),
+            AddMember(m_connection, QStringLiteral("成员%1").arg(m, 3, 10, QLatin1Char('0')),
                       QStringLiteral("member%1@example.org").arg(m), m_start.date());
         m_query.open(QStringLiteral("select ID, P_NAME from t_person order by ID"), {});
         for (int row = 0; row < m_query.recordCount(); ++row)

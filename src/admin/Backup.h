@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Error.h"
 #include "common/Money.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 class Connection;
 struct sqlite3;
@@ -19,16 +19,9 @@ struct sqlite3;
 // for. Two copies of the same second are told apart by "-2", "-3" ... before that ending.
 
 // A backup that could not be made, checked or restored; the text says why, for the keeper.
-class BackupError : public std::runtime_error {
+class BackupError : public PotkitError {
 public:
-    explicit BackupError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using PotkitError::PotkitError;
 };
 
 enum class BackupKind {

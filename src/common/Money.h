@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QString>
 #include <compare>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 // An amount of money: a signed count of ten-thousandths, exactly as the money columns store it.
 // Sums and differences are exact; every rounding is an explicit call.
@@ -49,9 +50,9 @@ private:
 };
 
 // An amount or a total outside the money limit. The message says which, and names the limit.
-class MoneyRangeError : public std::overflow_error {
+class MoneyRangeError : public PotkitError {
 public:
-    explicit MoneyRangeError(const QString& message) : std::overflow_error(message.toStdString()) {}
+    using PotkitError::PotkitError;
 };
 
 // "金额与合计的绝对值都须小于..." with the limit as a money text: the closing words of every message of a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -8,19 +10,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 // A failure to build or save a workbook; a failed save carries the system's text.
-class XlsError : public std::runtime_error {
+class XlsError : public PotkitError {
 public:
-    explicit XlsError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using PotkitError::PotkitError;
 };
 
 // A rectangle of cells, both ends included. Rows and columns count from 1 as the sheet shows them:

@@ -4,8 +4,9 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 
-void LoadMailAccount(Query& query, MailAccount& account, const QString& keyFile)
+void LoadMailAccount(Connection& connection, MailAccount& account, const QString& keyFile)
 {
+    Query query(connection);
     query.open(QStringLiteral("select * from t_config where cfg_code in ('SMTP','PORT','USER','PWD')"), {});
     for (; !query.eof(); query.next()) {
         const QString code = query.fieldText(QStringLiteral("CFG_CODE"));

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 class Connection;
-class Query;
 
 // The mail account of the t_config rows "SMTP", "PORT", "USER" and "PWD", as the settings boxes hold it.
 struct MailAccount {
@@ -17,7 +16,8 @@ struct MailAccount {
 };
 
 // Sets each value whose row exists (the code compared exactly); a missing row leaves its value as it was.
-void LoadMailAccount(Query& query, MailAccount& account, const QString& keyFile = MailKeyFilePath());
+void LoadMailAccount(Connection& connection, MailAccount& account,
+                     const QString& keyFile = MailKeyFilePath());
 // Updates the four rows in one transaction, values untrimmed and bound, the password in protected form.
 // Throws when the password cannot be protected or a row cannot be written; the rows are then as they were.
 void SaveMailAccount(Connection& connection, const MailAccount& account,

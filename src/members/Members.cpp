@@ -4,8 +4,9 @@
 #include "store/Filter.h"
 #include "store/Query.h"
 
-Summary ComputeSummary(Query& query)
+Summary ComputeSummary(Connection& connection)
 {
+    Query query(connection);
     Summary summary;
     query.open(QStringLiteral("select sum(balance) as balance from t_person"), {});
     const Money total = query.fieldMoney(QStringLiteral("balance"));
@@ -19,8 +20,9 @@ Summary ComputeSummary(Query& query)
     return summary;
 }
 
-QVector<MemberItem> ActiveMembers(Query& query)
+QVector<MemberItem> ActiveMembers(Connection& connection)
 {
+    Query query(connection);
     query.open(QStringLiteral("select * from t_person where close_date is null"), {});
     QVector<MemberItem> members;
     const int count = query.recordCount();
@@ -40,30 +42,45 @@ void OpenMembers(Query& query, const QString& nameContains, const QString& mailC
         .open(query);
 }
 
-void AddMember(Query& query, const QString& name, const QString& mail, const QDate& openDate)
+void AddMember(Connection& connection, const QString& name, const QString& mail, const QDate& openDate)
 {
-    query.execSql(QStringLiteral("insert into t_person (P_NAME, OPEN_DATE, MAIL) values (?, ?, ?)"),
-                  {name, DbDateText(openDate), mail});
+    Query(connection)
+        .execSql(QStringLiteral("insert into t_person (P_NAME, OPEN_DATE, MAIL) values (?, ?, ?)"),
+                 {name, DbDateText(openDate), mail});
 }
 
-void UpdateMember(Query& query, qint64 id, const QString& name, const QString& mail)
+void UpdateMember(Connection& connection, qint64 id, const QString& name, const QString& mail)
 {
-    query.execSql(QStringLiteral("update t_person set P_NAME=?, MAIL=? where id=?"), {name, mail, id});
+    Query(connection)
+        .execSql(QStringLiteral("update t_person set P_NAME=?, MAIL=? where id=?"), {name, mail, id});
 }
 
-void DeleteMember(Query& query, qint64 id)
+void DeleteMember(Connection& connection, qint64 id)
 {
-    query.execSql(QStringLiteral("delete from t_person where id=?"), {id});
+    Query(connection).execSql(QStringLiteral("delete from t_person where id=?"), {id});
 }
 
-void SuspendMember(Query& query, qint64 id, const QDate& closeDate)
+void SuspendMember(Connection& connection, qint64 id, const QDate& closeDate)
 {
-    query.execSql(QStringLiteral("update t_person set close_date=? where id=?"), {DbDateText(closeDate), id});
+    Query(connection)
+        .execSql(QStringLiteral("update t_person set close_date=? where id=?"), {DbDateText(closeDate), id});
 }
 
-void EnableMember(Query& query, qint64 id)
+void EnableMember(Connection& connection, qint64 id)
 {
-    query.execSql(QStringLiteral("update t_person set close_date=null where id=?"), {id});
+    Query(connection).execSql(QStringLiteral("update t_person set close_date=null where id=?"), {id});
+}
+
+QVector<ArrearsMember> ArrearsMembers(Connection& connection)
+{
+    Query query(connection);
+    query.open(QStringLiteral("select * from t_person where close_date is null and balance<0"), {});
+    QVector<ArrearsMember> members;
+    for (; !query.eof(); query.next())
+        members.append({query.fieldText(QStringLiteral("ID")).toLongLong(),
+                        query.fieldText(QStringLiteral("P_NAME")) + u'|' +
+                            FormatMoney(-query.fieldMoney(QStringLiteral("BALANCE")))});
+    return members;
 }
 
 namespace {

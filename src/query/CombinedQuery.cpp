@@ -84,8 +84,9 @@ void OpenCombinedQuery(Query& result, const CombinedFilters& filters)
     Conditions(form, S(form.select), filters).then(S(form.order)).open(result);
 }
 
-Money CombinedTotal(Query& query, const CombinedFilters& filters)
+Money CombinedTotal(Connection& connection, const CombinedFilters& filters)
 {
+    Query query(connection);
     const Form& form = FormOf(filters);
     const QString base =
         filters.cls == CombinedFilters::Consumption

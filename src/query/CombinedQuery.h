@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+class Connection;
 class Query;
 
 // The filters of the query page as typed. Texts are trimmed here; a filter whose trimmed text is empty
@@ -28,4 +29,4 @@ struct CombinedFilters {
 // std::invalid_argument with the conversion error's message before anything runs.
 void OpenCombinedQuery(Query& result, const CombinedFilters& filters);
 // The sum of AMOUNT over the same rows (zero when none match).
-Money CombinedTotal(Query& query, const CombinedFilters& filters);
+Money CombinedTotal(Connection& connection, const CombinedFilters& filters);

@@ -46,8 +46,6 @@ void ExecBound(sqlite3* db, const QByteArray& sql, const QList<QByteArray>& text
 
 namespace {
 
-constexpr int kBusyWaitMs = 5000;
-
 QDate DayOf(sqlite3_value* v)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -135,7 +133,7 @@ sqlite3* OpenKeyed(const QString& fileName, const Keying& keying, bool create)
         Pragma(db, "pragma cipher_page_size=" + QByteArray::number(keying.pageSize));
         // Another program reading or writing the file holds its lock for a moment: wait for it a while
         // rather than failing the keeper's entry at once.
-        CheckSqlite(db, sqlite3_busy_timeout(db, kBusyWaitMs));
+        CheckSqlite(db, sqlite3_busy_timeout(db, static_cast<int>(Connection::kLockWait.count())));
         // The key is derived and tried at the first read: a wrong password or a foreign file fails here.
         const int check = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
         if ((check & 0xff) == SQLITE_NOTADB)
@@ -199,8 +197,17 @@ sqlite3* Connection::handle()
             take(m_opening.get());
         else
             open();
+        if (m_lockWait != kLockWait)
+            setLockWait(m_lockWait);
     }
     return m_db;
+}
+
+void Connection::setLockWait(std::chrono::milliseconds wait)
+{
+    m_lockWait = wait;
+    if (m_db)
+        CheckSqlite(m_db, sqlite3_busy_timeout(m_db, static_cast<int>(wait.count())));
 }
 
 void Connection::openInBackground()

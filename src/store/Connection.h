@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <optional>
@@ -92,6 +93,9 @@ public:
     // written: the engine would only fail at the first save, with "unable to open database file".
     void checkLedger();
     const QString& fileName() const { return m_fileName; }
+    // How long a statement waits for another program's lock on the file before it fails.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
+    void setLockWait(std::chrono::milliseconds wait);
 
     // Closes the file and opens it again keyed with the first of the keyings that fits it; throws WrongKey
     // when none does (the connection is then closed and the next statement tries the same keyings again).
@@ -139,6 +143,7 @@ private:
     bool m_keyedByLogin = false;
     sqlite3* m_db = nullptr;
     std::future<Opened> m_opening;
+    std::chrono::milliseconds m_lockWait = kLockWait;
     std::optional<LedgerSums> m_openSums;
     std::optional<LedgerSums> m_committedSums;
 };

@@ -4,13 +4,13 @@
 
 #include <QtGlobal>
 
-class Query;
+class Connection;
 
 // A member's balance as an entry reads and writes it. Balances run in the order of entry, not of date.
 
 // The balance stored now; a missing value (or a member deleted meanwhile) reads as 0.
-Money StoredBalance(Query& query, qint64 memberId);
+Money StoredBalance(Connection& connection, qint64 memberId);
 // Writes the balance an entry computed from the stored one, as an absolute value.
-void SetBalance(Query& query, qint64 memberId, Money balance);
+void SetBalance(Connection& connection, qint64 memberId, Money balance);
 // Corrects whatever is stored by a relative amount (a reversal); a member no longer on file is left alone.
-void AdjustBalance(Query& query, qint64 memberId, Money change);
+void AdjustBalance(Connection& connection, qint64 memberId, Money change);

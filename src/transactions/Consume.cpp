@@ -80,13 +80,13 @@ qint64 BookExpense(Connection& connection, const ExpenseEntry& entry,
                    entry.payer ? entry.payer->name : QString(),
                    credit ? QStringLiteral("0") : QStringLiteral("1")});
     for (const ExpenseMember& member : participants) {
-        const Money balance = StoredBalance(query, member.id) - entry.share;
+        const Money balance = StoredBalance(connection, member.id) - entry.share;
         query.execSql(
             QStringLiteral("insert into t_consume (CONSUME_ID, PERSON_ID, AMOUNT, CON_DATE, CON_REASON, "
                            "CON_MEMO, CON_BALANCE, VOUCHER_NO) values (?, ?, ?, ?, ?, ?, ?, ?)"),
             {consumeId, member.id, MoneyParam(entry.share), entry.when, entry.reason, entry.memo,
              MoneyParam(balance), entry.voucher});
-        SetBalance(query, member.id, balance);
+        SetBalance(connection, member.id, balance);
     }
     // The payer is credited after the shares, so a payer who took part first loses the share and then
     // gains the total, and the credit's balance shows both.

@@ -26,12 +26,12 @@ void BookDeposit(Connection& connection, const DepositEntry& entry, const QVecto
     const QString when = DbDateTimeText(entry.when);
     for (const DepositMember& member : members) {
         // The stored balance as it is now, whatever the chosen day.
-        const Money balance = StoredBalance(query, member.id) + entry.amount;
+        const Money balance = StoredBalance(connection, member.id) + entry.amount;
         query.execSql(
             QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, "
                            "DEP_MEMO, DEP_BALANCE) values (?, ?, ?, ?, ?, ?)"),
             {member.id, member.name, MoneyParam(entry.amount), when, entry.memo, MoneyParam(balance)});
-        SetBalance(query, member.id, balance);
+        SetBalance(connection, member.id, balance);
     }
     CheckLedgerLimits(connection);
 }

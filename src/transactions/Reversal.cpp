@@ -51,15 +51,15 @@ qint64 ReverseExpense(Connection& connection, qint64 consumeId)
     // Only the expense's own shares carry its group number; the mirror shares carry the new one.
     query.open(QStringLiteral("select PERSON_ID, AMOUNT from t_consume where CONSUME_ID=? order by ID"),
                {consumeId});
-    Query update(connection);
     for (int row = 0; row < query.recordCount(); ++row)
-        AdjustBalance(update, query.intAt(row, 0), query.moneyAt(row, 1));
+        AdjustBalance(connection, query.intAt(row, 0), query.moneyAt(row, 1));
     if (payDepFlag == u"0" && payer != -1) {
-        AdjustBalance(update, payer, -total);
-        update.execSql(QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, "
-                                      "DEP_MEMO, DEP_BALANCE) values (?, ?, ?, ?, ?, ?)"),
-                       {payer, payerName, MoneyParam(-total), Clock::now(), QStringLiteral("取消支付转缴费"),
-                        MoneyParam(Money())});
+        AdjustBalance(connection, payer, -total);
+        Query(connection)
+            .execSql(QStringLiteral("insert into t_deposit (PERSION_ID, PERSION_NAME, AMOUNT, DEP_DATE, "
+                                    "DEP_MEMO, DEP_BALANCE) values (?, ?, ?, ?, ?, ?)"),
+                     {payer, payerName, MoneyParam(-total), Clock::now(), QStringLiteral("取消支付转缴费"),
+                      MoneyParam(Money())});
     }
     CheckLedgerLimits(connection);
     return reversalId;

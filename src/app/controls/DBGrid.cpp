@@ -64,6 +64,11 @@ protected:
 
 } // namespace
 
+std::optional<QColor> ReversalRowColour(const Query& query, int row, const QString& flagField)
+{
+    return ReversalFlagColour(query.textAt(row, query.fieldIndex(flagField)));
+}
+
 std::optional<QColor> ReversalFlagColour(const QString& flag)
 {
     if (flag == u"1")

@@ -54,6 +54,8 @@ private:
 // Rows of expenses are told apart by their reversal flag: reversing rows ("1") in red, reversed rows
 // ("2") in a dark yellow; ordinary rows have no colour of their own.
 std::optional<QColor> ReversalFlagColour(const QString& flag);
+// The colour of a grid's row by the reversal flag in its field flagField.
+std::optional<QColor> ReversalRowColour(const Query& query, int row, const QString& flagField);
 
 // A read-only grid bound to a query: its current row follows the query's and moves it.
 class DBGrid : public QTableView {

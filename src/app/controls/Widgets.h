@@ -20,7 +20,7 @@ class QWidget;
 // The program's own icon, in every size it is drawn in.
 QIcon ProgramIcon();
 
-// Small factories for the controls every page uses; each control gets its design name as object name.
+// Small factories for the controls every page uses; each control gets its name as its object name.
 QDateEdit* MakeDatePicker(const QString& name, QWidget* parent);
 // Gives date pickers their values; setting a value in code runs none of the pickers' change handlers.
 void SetPickerDates(std::initializer_list<std::pair<QDateEdit*, QDate>> dates);

@@ -4,8 +4,7 @@ TDataModule1* DataModule1 = nullptr;
 
 TDataModule1::TDataModule1(const QString& fileName, const std::optional<QString>& databasePassword)
     : connection(fileName, databasePassword ? AnyFormOf(*databasePassword, KeySource::DatabasePassword)
-                                            : QList<Keying>{}),
-      query1(connection), query2(connection), queryBal(connection)
+                                            : QList<Keying>{})
 {
     // A key known before the login is derived while the login window is up; a key typed at the login is
     // derived there.

@@ -43,7 +43,7 @@ TfrmDetail::TfrmDetail(QWidget* parent)
     StringGrid1->setGeometry(0, 0, 364, 177);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
-    // The style's minimum sizes would widen the number column and heighten the rows past the design.
+    // The style's minimum sizes would widen the number column and heighten the rows past the sizes set here.
     StringGrid1->horizontalHeader()->setMinimumSectionSize(1);
     StringGrid1->verticalHeader()->setMinimumSectionSize(1);
     StringGrid1->setShowGrid(true);

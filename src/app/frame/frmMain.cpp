@@ -92,9 +92,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     PageControl1->setCurrentIndex(0);
     // Connected after page 0 was made active, so making it active ran no page-change handling.
     ConnectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    ConnectGuarded(TabSheet2, &TConsumePage::committed, this, [this] { RefreshSummary(); });
-    ConnectGuarded(TabSheet1, &TDepositPage::committed, this, [this] { RefreshSummary(); });
-    ConnectGuarded(TabSheet3, &TMemberPage::committed, this, [this] { RefreshSummary(); });
+    for (TBookingPage* page : std::initializer_list<TBookingPage*>{TabSheet2, TabSheet1, TabSheet3})
+        ConnectGuarded(page, &TBookingPage::committed, this, [this] { RefreshSummary(); });
     ConnectGuarded(TabSheet4, &TOtherPage::restored, this, [this] { ReloadAll(); });
 }
 
@@ -217,7 +216,7 @@ void TfrmMain::PageControl1Change()
 void TfrmMain::RefreshSummary()
 {
     ShowTotals({Label_Balance, Label_Advanced, Label_QianFei}, [this] {
-        const Summary summary = ComputeSummary(DataModule1->queryBal);
+        const Summary summary = ComputeSummary(DataModule1->connection);
         Label_Balance->setText(FormatMoney(summary.balance));
         Label_Advanced->setText(FormatMoney(summary.advanced));
         Label_QianFei->setText(FormatMoney(summary.arrears));
@@ -226,17 +225,17 @@ void TfrmMain::RefreshSummary()
 
 void TfrmMain::LoadConsumeMembers()
 {
-    TabSheet2->setConsumeMembers(ActiveMembers(DataModule1->query1));
+    TabSheet2->setConsumeMembers(ActiveMembers(DataModule1->connection));
 }
 
 void TfrmMain::LoadDepositMembers()
 {
-    TabSheet1->setDepositMembers(ActiveMembers(DataModule1->query1));
+    TabSheet1->setDepositMembers(ActiveMembers(DataModule1->connection));
 }
 
 void TfrmMain::LoadMailMembers()
 {
-    TabSheet4->setMailMembers(ActiveMembers(DataModule1->query1));
+    TabSheet4->setMailMembers(ActiveMembers(DataModule1->connection));
 }
 
 void TfrmMain::SetDefaultDates()

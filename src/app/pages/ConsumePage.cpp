@@ -16,7 +16,6 @@
 #include "transactions/Consume.h"
 #include "transactions/Reversal.h"
 #include "app/frame/DataModule.h"
-#include "app/frame/frmDetail.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,9 +32,15 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-TConsumePage::TConsumePage(QWidget* parent) : QWidget(parent)
+TConsumePage::TConsumePage(QWidget* parent) : TBookingPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet2"));
+    // The page the program opens on: its controls are made with the window, while the login waits.
+    ensureBuilt();
+}
+
+void TConsumePage::build()
+{
     auto* layout = new QVBoxLayout(this);
     // Tight margins: the entry with its eleven guidance lines and the query share the fixed window.
     layout->setContentsMargins(2, 2, 2, 2);
@@ -164,7 +169,7 @@ void TConsumePage::setConsumeMembers(const QVector<MemberItem>& members)
     FillPickList(members, consumeMemberIds, checkListConsume, {cbCName, cbPayer}, chkConsume);
 }
 
-void TConsumePage::setDefaultDates(const QDate& today)
+void TConsumePage::applyDefaultDates(const QDate& today)
 {
     SetPickerDates({{consumeDatePicker, today}, {datePicker, today.addDays(-30)}, {datePicker2, today}});
 }
@@ -227,14 +232,8 @@ void TConsumePage::btnConsumeClick()
     }
     const Money share = ConsumeShare(amountText, participants.size());
 
-    TfrmDetail frmDetail(this);
-    frmDetail.setWindowTitle(QStringLiteral("消费明细(总金额：") + FormatMoney(total) + u')');
-    frmDetail.StringGrid1->setRowCount(static_cast<int>(participants.size()) + 1);
-    frmDetail.SetDetailRowHeights();
-    frmDetail.FillDetailGrid(names, FormatMoney(share));
-    frmDetail.btnOk->setText(QStringLiteral("确认消费"));
-    frmDetail.btnCancel->setText(QStringLiteral("取消消费"));
-    if (Dialogs::execModal(frmDetail) != QDialog::Accepted)
+    if (!confirmDetail({QStringLiteral("消费明细(总金额：") + FormatMoney(total) + u')', names,
+                        FormatMoney(share), QStringLiteral("确认消费"), QStringLiteral("取消消费")}))
         return;
 
     std::optional<ExpenseMember> payer;
@@ -242,18 +241,16 @@ void TConsumePage::btnConsumeClick()
         payer = ExpenseMember{consumeMemberIds.at(cbPayer->currentIndex() - 1).toLongLong(),
                               cbPayer->currentText()};
     // A failed entry stored nobody's share, so every participant stays ticked for the next try.
-    try {
-        Transaction transaction(DataModule1->connection);
-        BookExpense(DataModule1->connection,
-                    {total, share, BookingDateTime(consumeDatePicker->date(), Clock::now()),
-                     cbReason->currentText(), edVoucher->text(), MemoText(consumeMemo), payer,
-                     chkPayDepFlag->isChecked()},
-                    participants);
-        transaction.commit();
-    } catch (const std::exception& e) {
-        Dialogs::error(QStringLiteral("保存失败,错误信息:") + QString::fromUtf8(e.what()));
+    const ExpenseEntry entry{total,
+                             share,
+                             BookingDateTime(consumeDatePicker->date(), Clock::now()),
+                             cbReason->currentText(),
+                             edVoucher->text(),
+                             MemoText(consumeMemo),
+                             payer,
+                             chkPayDepFlag->isChecked()};
+    if (!book([&](Connection& connection) { BookExpense(connection, entry, participants); }))
         return;
-    }
     // The voucher, the payer with its pay-to-deposit tick and the date stay for the next expense.
     edMount1->clear();
     cbReason->clearEditText();
@@ -283,14 +280,9 @@ void TConsumePage::btnFlushClick()
     if (queryConsume->fieldText(QStringLiteral("CONSUME_ID")).isEmpty())
         return;
     const qint64 consumeId = queryConsume->fieldInt(QStringLiteral("CONSUME_ID"));
-    try {
-        Transaction transaction(DataModule1->connection);
-        ReverseExpense(DataModule1->connection, consumeId);
-        transaction.commit();
-    } catch (const std::exception& e) {
-        Dialogs::error(QStringLiteral("冲正记录失败,错误信息:") + QString::fromUtf8(e.what()));
+    if (!book([consumeId](Connection& connection) { ReverseExpense(connection, consumeId); },
+              QStringLiteral("冲正记录失败,错误信息:")))
         return;
-    }
     Q_EMIT committed();
     Dialogs::information(QStringLiteral("冲正记录成功"));
     btnQueryConsumeClick();
@@ -298,5 +290,5 @@ void TConsumePage::btnFlushClick()
 
 std::optional<QColor> TConsumePage::DBGrid3DrawColumnCell(int row) const
 {
-    return ReversalFlagColour(queryConsume->textAt(row, queryConsume->fieldIndex(QStringLiteral("F_FLAG"))));
+    return ReversalRowColour(*queryConsume, row, QStringLiteral("F_FLAG"));
 }

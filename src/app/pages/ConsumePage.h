@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/pages/BookingPage.h"
+
 #include <QStringList>
 #include <QVector>
-#include <QWidget>
 
 #include <optional>
 
@@ -12,7 +13,6 @@ class Query;
 class QCheckBox;
 class QColor;
 class QComboBox;
-class QDate;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,13 +21,12 @@ struct MemberItem;
 
 // The consumption page "消费登记" (TabSheet2): the expense entry above, the expense query with its
 // reversal below. Widget members carry the names of their controls, which are also their object names.
-class TConsumePage : public QWidget {
+class TConsumePage : public TBookingPage {
     Q_OBJECT
 public:
     explicit TConsumePage(QWidget* parent = nullptr);
 
     void setConsumeMembers(const QVector<MemberItem>& members);
-    void setDefaultDates(const QDate& today);
     // Entering the page unticks and disables pay-to-deposit, whatever payer was chosen before.
     void resetPayDepFlag();
     // Offers the stored reasons in cbReason, whose text starts empty.
@@ -46,9 +45,9 @@ public:
     // Member ids parallel to checkListConsume (entry i belongs to item i, and to item i+1 of cbPayer).
     QStringList consumeMemberIds;
 
-Q_SIGNALS:
-    // An expense or a reversal was stored: the balances have changed.
-    void committed();
+protected:
+    void build() override;
+    void applyDefaultDates(const QDate& today) override;
 
 private:
     CheckList* checkListConsume = nullptr;

@@ -10,9 +10,9 @@
 #include "common/Text.h"
 #include "members/Members.h"
 #include "transactions/AmountFilter.h"
+#include "store/Query.h"
 #include "transactions/Deposit.h"
 #include "app/frame/DataModule.h"
-#include "app/frame/frmDetail.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +28,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TDepositPage::TDepositPage(QWidget* parent) : TLazyPage(parent)
+TDepositPage::TDepositPage(QWidget* parent) : TBookingPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
 }
@@ -163,26 +163,14 @@ void TDepositPage::btnSaveMoneyClick()
     }
     const Money total = DepositTotal(amount, chosen.size());
 
-    TfrmDetail frmDetail(this);
-    frmDetail.setWindowTitle(QStringLiteral("缴费明细(总金额：") + FormatMoney(total) + u')');
-    frmDetail.StringGrid1->setRowCount(static_cast<int>(chosen.size()) + 1);
-    frmDetail.SetDetailRowHeights();
-    frmDetail.FillDetailGrid(names, FormatMoney(amount));
-    frmDetail.btnOk->setText(QStringLiteral("确认缴费"));
-    frmDetail.btnCancel->setText(QStringLiteral("取消缴费"));
-    if (Dialogs::execModal(frmDetail) != QDialog::Accepted)
+    if (!confirmDetail({QStringLiteral("缴费明细(总金额：") + FormatMoney(total) + u')', names,
+                        FormatMoney(amount), QStringLiteral("确认缴费"), QStringLiteral("取消缴费")}))
         return;
 
     // A failed entry stored nothing, so every member stays ticked for the next try.
-    try {
-        Transaction transaction(DataModule1->connection);
-        BookDeposit(DataModule1->connection,
-                    {amount, BookingDateTime(depositDatePicker->date(), Clock::now()), memo}, chosen);
-        transaction.commit();
-    } catch (const std::exception& e) {
-        Dialogs::error(QStringLiteral("保存失败,错误信息:") + QString::fromUtf8(e.what()));
+    const DepositEntry entry{amount, BookingDateTime(depositDatePicker->date(), Clock::now()), memo};
+    if (!book([&](Connection& connection) { BookDeposit(connection, entry, chosen); }))
         return;
-    }
     edMount->clear();
     edMemo->clear();
     checkListDeposit->setAllChecked(false);

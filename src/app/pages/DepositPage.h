@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/LazyPage.h"
+#include "app/pages/BookingPage.h"
 
 #include <QStringList>
 #include <QVector>
@@ -18,7 +18,7 @@ struct MemberItem;
 
 // The deposit page "缴费登记" (TabSheet1): the entry above, the deposit query below. Widget members carry
 // the names of their controls, which are also their object names.
-class TDepositPage : public TLazyPage {
+class TDepositPage : public TBookingPage {
     Q_OBJECT
 public:
     explicit TDepositPage(QWidget* parent = nullptr);
@@ -32,10 +32,6 @@ public:
 
     // Member ids parallel to checkListDeposit (entry i belongs to item i).
     QStringList depositMemberIds;
-
-Q_SIGNALS:
-    // An entry was stored: the balances have changed.
-    void committed();
 
 protected:
     void build() override;

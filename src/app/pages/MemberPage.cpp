@@ -29,7 +29,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TMemberPage::TMemberPage(QWidget* parent) : TLazyPage(parent)
+TMemberPage::TMemberPage(QWidget* parent) : TBookingPage(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
 }
@@ -174,7 +174,7 @@ void TMemberPage::btnAddClick()
         Dialogs::warning(QStringLiteral("姓名不能为空"));
         return;
     }
-    AddMember(DataModule1->query2, name, TrimText(frmAddPerson.edMail->text()), Clock::today());
+    AddMember(DataModule1->connection, name, TrimText(frmAddPerson.edMail->text()), Clock::today());
     QueryMembers();
 }
 
@@ -189,7 +189,7 @@ void TMemberPage::btnModifyClick()
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     if (Dialogs::execModal(frmAddPerson) != QDialog::Accepted)
         return;
-    UpdateMember(DataModule1->query2, id, TrimText(frmAddPerson.edName->text()),
+    UpdateMember(DataModule1->connection, id, TrimText(frmAddPerson.edName->text()),
                  TrimText(frmAddPerson.edMail->text()));
     QueryMembers();
 }
@@ -201,7 +201,7 @@ void TMemberPage::btnDeleteClick()
     if (queryPerson->isEmpty())
         return;
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
-    DeleteMember(DataModule1->query2, id);
+    DeleteMember(DataModule1->connection, id);
     QueryMembers();
     Q_EMIT committed();
 }
@@ -215,9 +215,9 @@ void TMemberPage::btnSuspendClick()
         return;
     const qint64 id = queryPerson->fieldInt(QStringLiteral("ID"));
     if (suspending)
-        SuspendMember(DataModule1->query2, id, Clock::today());
+        SuspendMember(DataModule1->connection, id, Clock::today());
     else
-        EnableMember(DataModule1->query2, id);
+        EnableMember(DataModule1->connection, id);
     QueryMembers();
 }
 
@@ -323,6 +323,5 @@ void TMemberPage::btnPdfStatementClick()
 
 std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const
 {
-    return ReversalFlagColour(
-        queryPConsume->textAt(row, queryPConsume->fieldIndex(QStringLiteral("F_FLAG"))));
+    return ReversalRowColour(*queryPConsume, row, QStringLiteral("F_FLAG"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/LazyPage.h"
+#include "app/pages/BookingPage.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@ class QPushButton;
 
 // The member page "人员维护" (TabSheet3): search and maintenance above, the member grid, the member's
 // statement below. Widget members carry the names of their controls, which are also their object names.
-class TMemberPage : public TLazyPage {
+class TMemberPage : public TBookingPage {
     Q_OBJECT
 public:
     explicit TMemberPage(QWidget* parent = nullptr);
@@ -42,10 +42,6 @@ public:
     void btnPdfStatementClick();
     // The text colour of a row of the member's share grid, by its reversal flag.
     std::optional<QColor> DBGrid4DrawColumnCell(int row) const;
-
-Q_SIGNALS:
-    // A member was deleted: the balances have changed.
-    void committed();
 
 protected:
     void build() override;

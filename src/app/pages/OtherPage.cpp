@@ -12,7 +12,6 @@
 #include "common/Text.h"
 #include "export/ExportFile.h"
 #include "export/FullExport.h"
-#include "mail/MailBodies.h"
 #include "mail/SmtpClient.h"
 #include "members/Members.h"
 #include "store/DbError.h"
@@ -391,7 +390,7 @@ void TOtherPage::LoadMailSettings()
 {
     ensureBuilt();
     MailAccount account = mailAccount();
-    LoadMailAccount(DataModule1->query1, account);
+    LoadMailAccount(DataModule1->connection, account);
     edSmtp->setText(account.smtp);
     edPort->setText(account.port);
     edLoginId->setText(account.user);

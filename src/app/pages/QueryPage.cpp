@@ -158,7 +158,7 @@ void TQueryPage::LoadQueryFilters()
     cbQReason->addItems(reasons);
 
     // Every member, suspended ones too: their old rows are searched as well.
-    Query& members = DataModule1->query1;
+    Query members(DataModule1->connection);
     OpenMembers(members, QString(), QString());
     cbQName->clear();
     cbQName->addItem(QString());
@@ -205,7 +205,7 @@ void TQueryPage::btnQueryAllClick()
         return;
     }
     ShowTotals({labelTotalAmount},
-               [&] { labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->query1, filters))); });
+               [&] { labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->connection, filters))); });
 }
 
 void TQueryPage::btnStatsClick()
@@ -215,5 +215,5 @@ void TQueryPage::btnStatsClick()
 
 std::optional<QColor> TQueryPage::DBGrid6DrawColumnCell(int row) const
 {
-    return ReversalFlagColour(queryCD->textAt(row, queryCD->fieldIndex(QStringLiteral("fflag"))));
+    return ReversalRowColour(*queryCD, row, QStringLiteral("fflag"));
 }
