@@ -42,7 +42,8 @@ QString RunShell(const QString& file, const QByteArray& lines)
 
 QString LedgerShell(const QString& file, const QString& statements, const QString& password)
 {
-    return RunShell(file, ShellKeyLines(CurrentKeying(password, KeySource::AdminPassword)) + statements.toUtf8());
+    return RunShell(file,
+                    ShellKeyLines(CurrentKeying(password, KeySource::AdminPassword)) + statements.toUtf8());
 }
 
 QString ShellLedgerView(const QString& file, const Keying& keying)

@@ -40,7 +40,8 @@ QByteArray ShellKeyLines(const Keying& keying);
 QString RunShell(const QString& file, const QByteArray& lines);
 // The shell on a file keyed as the fixture's ledger is (or as one under another admin password), running the
 // statements; what it printed, its errors included.
-QString LedgerShell(const QString& file, const QString& statements, const QString& password = kTestAdminPassword);
+QString LedgerShell(const QString& file, const QString& statements,
+                    const QString& password = kTestAdminPassword);
 
 // The sqlcipher shell's view of a ledger file keyed so: its integrity check, the row counts of the member,
 // deposit, share, expense and login tables with the balance total, and the admin digest, one a line; the

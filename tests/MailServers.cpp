@@ -305,8 +305,8 @@ void ScriptedSmtpServer::serve(QSslSocket& socket, const Script& script)
 
 SinkSmtpServer::SinkSmtpServer(const QString& login, const QString& password)
 {
-    QStringList arguments = {QStringLiteral(POTKIT_TESTS_DIR "/smtp_sink.py"),
-                             QStringLiteral("--folder"), m_dir.path()};
+    QStringList arguments = {QStringLiteral(POTKIT_TESTS_DIR "/smtp_sink.py"), QStringLiteral("--folder"),
+                             m_dir.path()};
     if (!login.isEmpty())
         arguments << QStringLiteral("--login") << login << QStringLiteral("--password") << password;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -52,7 +52,7 @@ struct SmtpScript {
     // Replies that replace the usual one, by verb ("MAIL", "RCPT", ...; "LOGIN-NAME" and "PASSWORD"
     // for the two lines of AUTH LOGIN).
     QHash<QByteArray, QByteArray> replies;
-    QByteArray silentAt;      // from this verb on the server says nothing more
+    QByteArray silentAt; // from this verb on the server says nothing more
     // The reply to this verb comes as dripLines "250-" lines, one every dripEveryMs, then "250 done".
     QByteArray dripAt;
     int dripLines = 0;

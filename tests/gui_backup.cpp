@@ -299,14 +299,12 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
         QTest::mouseClick(frmRestore.btnRestoreOk, Qt::LeftButton);
         return frmRestore.result();
     });
-    expectConfirmation("2026/12/16 14:05:09",
-                       u"人数: 1, 总余额: ￥12.50, 最后记账: 2026/12/1 10:00:00"_s,
+    expectConfirmation("2026/12/16 14:05:09", u"人数: 1, 总余额: ￥12.50, 最后记账: 2026/12/1 10:00:00"_s,
                        true);
     restoreRuns();
 
     EXPECT_EQ(S(names()), "张三");
-    EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), "￥12.50")
-        << "the summary is reloaded";
+    EXPECT_EQ(S(child<QLabel>(main, u"Label_Balance"_s)->text()), "￥12.50") << "the summary is reloaded";
     EXPECT_EQ(S(copies().join(u' ')), "PotkitDB-20261216-141509-auto.mdb PotkitDB-20261216-140509-auto.mdb");
     EXPECT_EQ(S(LedgerShell(QDir(folder).filePath(copies()[0]), u".dump"_s)), S(laterDump))
         << "the ledger as it was is kept first";
@@ -321,8 +319,7 @@ TEST_F(BackupPageTest, ARestoreListsTheCopiesAndBringsTheChosenOneBackAfterTheCo
         QTest::mouseClick(frmRestore.btnRestoreOk, Qt::LeftButton);
         return frmRestore.result();
     });
-    expectConfirmation("2026/12/16 14:15:09",
-                       u"人数: 2, 总余额: ￥9.50, 最后记账: 2026/12/16 14:10:00"_s,
+    expectConfirmation("2026/12/16 14:15:09", u"人数: 2, 总余额: ￥9.50, 最后记账: 2026/12/16 14:10:00"_s,
                        false);
     dialogs.expectProgress();
     dialogs.expectDialog([](QDialog& d) {
@@ -366,8 +363,7 @@ TEST_F(BackupPageTest, ACopyUnderAnEarlierPasswordAsksForItMaskedAndIsRestoredUn
 
     chooseTheEarlierCopy();
     dialogs.expectInput(u"输入框"_s, prompt, QString(), 255, earlierPassword, InputEcho::Masked);
-    expectConfirmation("2026/11/1 08:00:00",
-                       u"人数: 1, 总余额: ￥7.00, 最后记账: -"_s, true);
+    expectConfirmation("2026/11/1 08:00:00", u"人数: 1, 总余额: ￥7.00, 最后记账: -"_s, true);
     restoreRuns();
     EXPECT_EQ(S(names()), "老王");
     EXPECT_EQ(S(LedgerShell(dbPath(), u"select p_name from t_person;"_s)), "老王")

@@ -2,10 +2,10 @@
 
 #include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
-#include "app/pages/ConsumePage.h"
 #include "app/controls/DBGrid.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/ConsumePage.h"
 #include "common/Text.h"
 
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
 #include "app/controls/Guard.h"
-#include "app/pages/DepositPage.h"
 #include "app/frame/frmDetail.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/DepositPage.h"
 #include "common/Text.h"
 
 #include <QApplication>

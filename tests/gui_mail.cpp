@@ -4,8 +4,8 @@
 #include "MailServers.h"
 
 #include "app/controls/CheckList.h"
-#include "app/pages/OtherPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/OtherPage.h"
 #include "common/Text.h"
 #include "mail/ProtectedPassword.h"
 

@@ -1,9 +1,9 @@
 #include "GuiFixture.h"
 
 #include "app/controls/DBGrid.h"
-#include "app/pages/MemberPage.h"
 #include "app/frame/frmAddPerson.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/MemberPage.h"
 
 #include <QDateEdit>
 #include <QLabel>

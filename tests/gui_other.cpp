@@ -95,8 +95,9 @@ TEST_F(OtherPageTest, PasswordChangeAsksStoresTheTypedTextAndTheNextLoginNeedsIt
     dialogs.verifyDone();
     const QVector<BackupCopy> copies = ListBackups(BackupFolder(dbPath()));
     ASSERT_FALSE(copies.isEmpty());
-    EXPECT_EQ(S(LedgerShell(copies.first().path, QStringLiteral("select pwd from t_user where login_id='admin';"))),
-              S(before))
+    EXPECT_EQ(
+        S(LedgerShell(copies.first().path, QStringLiteral("select pwd from t_user where login_id='admin';"))),
+        S(before))
         << "the copy made first opens with the old password and holds the old digest";
     EXPECT_TRUE(progress->closed);
     ASSERT_FALSE(progress->steps.isEmpty()) << "the re-keying showed no progress";

@@ -2,8 +2,8 @@
 
 #include "admin/Reasons.h"
 #include "app/controls/DBGrid.h"
-#include "app/pages/QueryPage.h"
 #include "app/frame/frmMain.h"
+#include "app/pages/QueryPage.h"
 #include "app/stats/StatisticsWindow.h"
 #include "common/Clock.h"
 

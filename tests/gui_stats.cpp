@@ -312,8 +312,9 @@ TEST(MonthAxisTest, LongPeriodsAreLabelledByYear)
     };
     EXPECT_EQ(labels(QDate(2025, 12, 1), 3), "2025-12@0|2026-01@1|2026-02@2");
     EXPECT_EQ(labels(QDate(2019, 12, 1), 85), "2020@1|2021@13|2022@25|2023@37|2024@49|2025@61|2026@73");
-    EXPECT_EQ(labels(QDate(2000, 3, 1), 12 * 30), "2000@0|2003@34|2006@70|2009@106|2012@142|2015@178|2018@214|"
-                                                  "2021@250|2024@286|2027@322|2030@358");
+    EXPECT_EQ(labels(QDate(2000, 3, 1), 12 * 30),
+              "2000@0|2003@34|2006@70|2009@106|2012@142|2015@178|2018@214|"
+              "2021@250|2024@286|2027@322|2030@358");
 }
 
 TEST_F(StatsWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText)

@@ -281,7 +281,8 @@ TEST_F(ConsumeTest, AnExpenseOrAReversalAfterWhichATotalWouldReachTheLimitStores
                 << c.label;
         }
         EXPECT_EQ(tableRows("t_consume_total", "CONSUME_ID AMOUNT F_FLAG") + " / " +
-                      tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " + tableRows("t_deposit", "AMOUNT"),
+                      tableRows("t_consume", "CONSUME_ID AMOUNT F_FLAG") + " / " +
+                      tableRows("t_deposit", "AMOUNT"),
                   stored)
             << c.label;
         EXPECT_EQ(counter(), next) << c.label;

@@ -153,7 +153,8 @@ TEST_F(DepositTest, ABookingAfterWhichATotalWouldReachTheLimitStoresNothing)
         exec(QStringLiteral("update t_person set BALANCE=0"));
         for (const auto& [amount, members] : c.before)
             book({amount, when, {}}, members);
-        const std::string stored = tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE");
+        const std::string stored =
+            tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE");
         const Money balanceA = balanceOf(a);
         const Money balanceB = balanceOf(b);
         try {
@@ -162,7 +163,9 @@ TEST_F(DepositTest, ABookingAfterWhichATotalWouldReachTheLimitStoresNothing)
         } catch (const MoneyRangeError& e) {
             ASSERT_NE(c.refusedFor, nullptr) << c.label << ": " << e.what();
             EXPECT_EQ(e.what(), Refusal(c.refusedFor)) << c.label;
-            EXPECT_EQ(tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"), stored) << c.label;
+            EXPECT_EQ(tableRows("t_deposit", "PERSION_ID PERSION_NAME AMOUNT DEP_DATE DEP_MEMO DEP_BALANCE"),
+                      stored)
+                << c.label;
             EXPECT_EQ(balanceOf(a), balanceA) << c.label;
             EXPECT_EQ(balanceOf(b), balanceB) << c.label;
         }

@@ -279,8 +279,8 @@ QDateTime ParseDbDateTime(const QString& text)
 
 QString StoredDateTimeText(const StoredDateTime& value)
 {
-    return value.time == QTime(0, 0) ? ShortDateText(value.date) : ShortDateText(value.date) + u' ' +
-                                                                        LongTimeText(value.time);
+    return value.time == QTime(0, 0) ? ShortDateText(value.date)
+                                     : ShortDateText(value.date) + u' ' + LongTimeText(value.time);
 }
 
 QDateTime BookingDateTime(const QDate& chosenDay, const QDateTime& now)

@@ -11,7 +11,8 @@ namespace {
 constexpr char kSectionName[] = "potkit_version";
 // The block is a marker, the version text and a closing NUL, in a section of its own; "used" keeps the
 // linker from dropping it.
-[[gnu::used, gnu::section("potkit_version")]] const char kVersionBlock[] = "\x01PotkitFileVersion=" POTKIT_VERSION;
+[[gnu::used, gnu::section("potkit_version")]] const char kVersionBlock[] =
+    "\x01PotkitFileVersion=" POTKIT_VERSION;
 // Put together at run time, so that the marker text stands in the file only once, in the block.
 const QByteArray kMarker = QByteArray("\x01Potkit") + QByteArray("FileVersion=");
 
@@ -36,8 +37,9 @@ QByteArray ElfSection(QFile& file, const char* name)
     if (std::memcmp(ehdr.e_ident, ELFMAG, SELFMAG) != 0 || ehdr.e_ident[EI_CLASS] != ELFCLASS64 ||
         ehdr.e_shentsize != sizeof(Elf64_Shdr) || ehdr.e_shstrndx >= ehdr.e_shnum)
         return {};
-    const QByteArray table = ReadAt(file, static_cast<qint64>(ehdr.e_shoff),
-                                    static_cast<qint64>(ehdr.e_shnum) * static_cast<qint64>(sizeof(Elf64_Shdr)));
+    const QByteArray table =
+        ReadAt(file, static_cast<qint64>(ehdr.e_shoff),
+               static_cast<qint64>(ehdr.e_shnum) * static_cast<qint64>(sizeof(Elf64_Shdr)));
     if (table.isEmpty())
         return {};
     auto section = [&](int index) {

@@ -1,7 +1,7 @@
 #include "app/controls/DBGrid.h"
 
-#include "app/frame/Application.h"
 #include "app/controls/Guard.h"
+#include "app/frame/Application.h"
 #include "common/Text.h"
 #include "store/Query.h"
 

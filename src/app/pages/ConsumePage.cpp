@@ -1,12 +1,13 @@
 #include "app/pages/ConsumePage.h"
 
+#include "admin/Reasons.h"
 #include "app/controls/CheckList.h"
 #include "app/controls/DBGrid.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/KeyPress.h"
 #include "app/controls/Widgets.h"
-#include "admin/Reasons.h"
+#include "app/frame/DataModule.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
@@ -15,7 +16,6 @@
 #include "transactions/AmountFilter.h"
 #include "transactions/Consume.h"
 #include "transactions/Reversal.h"
-#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,13 +6,13 @@
 #include "app/controls/Guard.h"
 #include "app/controls/KeyPress.h"
 #include "app/controls/Widgets.h"
+#include "app/frame/DataModule.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
-#include "transactions/AmountFilter.h"
 #include "store/Query.h"
+#include "transactions/AmountFilter.h"
 #include "transactions/Deposit.h"
-#include "app/frame/DataModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>

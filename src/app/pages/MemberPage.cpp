@@ -6,6 +6,9 @@
 #include "app/controls/Guard.h"
 #include "app/controls/PrintDocument.h"
 #include "app/controls/Widgets.h"
+#include "app/frame/DataModule.h"
+#include "app/frame/frmAddPerson.h"
+#include "app/pages/StatementPrint.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -15,9 +18,6 @@
 #include "report/MemberStatement.h"
 #include "store/Query.h"
 #include "store/Settings.h"
-#include "app/frame/frmAddPerson.h"
-#include "app/frame/DataModule.h"
-#include "app/pages/StatementPrint.h"
 
 #include <QDateEdit>
 #include <QDir>

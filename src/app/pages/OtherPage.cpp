@@ -7,7 +7,9 @@
 #include "app/controls/Dialogs.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
+#include "app/frame/Backups.h"
 #include "app/frame/DataModule.h"
+#include "app/frame/frmRestore.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "export/ExportFile.h"
@@ -16,9 +18,6 @@
 #include "members/Members.h"
 #include "store/DbError.h"
 #include "store/Settings.h"
-#include "app/frame/Backups.h"
-#include "app/frame/DataModule.h"
-#include "app/frame/frmRestore.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,18 +1,18 @@
 #include "app/pages/QueryPage.h"
 
+#include "admin/Reasons.h"
 #include "app/controls/DBGrid.h"
 #include "app/controls/Dialogs.h"
 #include "app/controls/Fonts.h"
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
-#include "admin/Reasons.h"
+#include "app/frame/DataModule.h"
+#include "app/stats/StatisticsWindow.h"
 #include "common/Clock.h"
 #include "common/Text.h"
 #include "members/Members.h"
 #include "query/CombinedQuery.h"
 #include "store/Query.h"
-#include "app/frame/DataModule.h"
-#include "app/stats/StatisticsWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -204,8 +204,9 @@ void TQueryPage::btnQueryAllClick()
         Dialogs::error(QString::fromUtf8(e.what()));
         return;
     }
-    ShowTotals({labelTotalAmount},
-               [&] { labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->connection, filters))); });
+    ShowTotals({labelTotalAmount}, [&] {
+        labelTotalAmount->setText(FormatMoney(CombinedTotal(DataModule1->connection, filters)));
+    });
 }
 
 void TQueryPage::btnStatsClick()

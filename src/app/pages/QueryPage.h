@@ -2,7 +2,6 @@
 
 #include "app/pages/LazyPage.h"
 
-
 #include <optional>
 
 class DBGrid;
