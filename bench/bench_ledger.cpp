@@ -699,9 +699,9 @@ StartTimes TimeToFirstPaint(const char* name, benchmark::State& state)
 
 // From starting the program to its main window's first paint, the login included: each start a process
 // of its own, against the engine's start-up work and a bare window in a process of its own. The login
-// (deriving the key from the typed password, about a second by design) is also reported on its own:
-// "login_ms" the program's, "ref_login_ms" the engine's open and key derivation, and "paint_ratio" the
-// first paint's ratio with each side's login left out.
+// (deriving the key from the typed password: about a second, so that every guess costs as much) is also
+// reported on its own: "login_ms" the program's, "ref_login_ms" the engine's open and key derivation, and
+// "paint_ratio" the first paint's ratio with each side's login left out.
 void StartUp(benchmark::State& state)
 {
     StartTimes program;
