@@ -208,6 +208,11 @@ QVector<MonthFlow> MemberByMonth(Connection& connection, qint64 memberId, const 
     return FlowsByMonth(connection, memberId, period);
 }
 
+Money MemberBalanceBefore(Connection& connection, qint64 memberId, const QDate& day)
+{
+    return BalanceBefore(connection, memberId, day);
+}
+
 QVector<ReasonSpending> SharesPerReason(Connection& connection, const StatsPeriod& period)
 {
     const QVector<QDate> months = period.months();

@@ -40,8 +40,9 @@ QVector<MonthFlow> PotByMonth(Connection& connection, const StatsPeriod& period)
 // a long period can be read a part at a time.
 Money PotBalanceBefore(Connection& connection, const QDate& day);
 QVector<MonthFlow> PotByMonthFrom(Connection& connection, const StatsPeriod& period, Money balanceBefore);
-// One member's deposits, shares and balance.
+// One member's deposits, shares and balance, and its balance before a day.
 QVector<MonthFlow> MemberByMonth(Connection& connection, qint64 memberId, const StatsPeriod& period);
+Money MemberBalanceBefore(Connection& connection, qint64 memberId, const QDate& day);
 
 inline const QString kOtherReasons = QStringLiteral("其他");
 

@@ -1,5 +1,6 @@
 #include "MemberStatement.h"
 
+#include "query/Statistics.h"
 #include "store/Query.h"
 
 MemberStatement ComputeMemberStatement(Connection& connection, qint64 memberId, const QDate& first,
@@ -19,12 +20,7 @@ MemberStatement ComputeMemberStatement(Connection& connection, qint64 memberId, 
         statement.storedBalance = query.fieldMoney(QStringLiteral("BALANCE"));
     }
 
-    query.open(QStringLiteral("select (select sum(AMOUNT) from t_deposit where PERSION_ID=? and DEP_DATE<?) "
-                              "as deposits, (select sum(AMOUNT) from t_consume where PERSON_ID=? and "
-                              "CON_DATE<?) as shares"),
-               {memberId, from, memberId, from});
-    statement.opening =
-        query.fieldMoney(QStringLiteral("deposits")) - query.fieldMoney(QStringLiteral("shares"));
+    statement.opening = MemberBalanceBefore(connection, memberId, first);
 
     // A period whose first day lies after its last holds no rows.
     if (first <= last) {
