@@ -193,11 +193,6 @@ QVector<MonthFlow> PotByMonth(Connection& connection, const StatsPeriod& period)
     return FlowsByMonth(connection, std::nullopt, period);
 }
 
-Money PotBalanceBefore(Connection& connection, const QDate& day)
-{
-    return BalanceBefore(connection, std::nullopt, day);
-}
-
 QVector<MonthFlow> PotByMonthFrom(Connection& connection, const StatsPeriod& period, Money balanceBefore)
 {
     return FlowsByMonth(connection, std::nullopt, period, balanceBefore);

@@ -36,9 +36,8 @@ struct MonthFlow {
 
 // The whole pot: every deposit and share row, those of deleted members included.
 QVector<MonthFlow> PotByMonth(Connection& connection, const StatsPeriod& period);
-// The pot's balance before a day, and its months when the balance before them is known already, so that
-// a long period can be read a part at a time.
-Money PotBalanceBefore(Connection& connection, const QDate& day);
+// The pot's months when the balance before them is known already, so that a long period can be read a
+// part at a time.
 QVector<MonthFlow> PotByMonthFrom(Connection& connection, const StatsPeriod& period, Money balanceBefore);
 // One member's deposits, shares and balance, and its balance before a day.
 QVector<MonthFlow> MemberByMonth(Connection& connection, qint64 memberId, const StatsPeriod& period);

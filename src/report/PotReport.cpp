@@ -116,11 +116,15 @@ PotReportRun ComputePotReport(Connection& connection, const StatsPeriod& period,
     auto next = [&] { return step(++done, total); };
 
     MemberRows rows;
+    // The pot's balance before the period is the sum of every member's, those of deleted members included.
     Money balance;
     if (!months.isEmpty()) {
-        balance = PotBalanceBefore(connection, months.first());
         rows.depositsBefore = DepositsByMember(connection, {}, months.first());
         rows.sharesBefore = SharesByMember(connection, {}, months.first());
+        for (const MemberSums& sums : std::as_const(rows.depositsBefore))
+            balance += sums.amount;
+        for (const MemberSums& sums : std::as_const(rows.sharesBefore))
+            balance -= sums.amount;
     }
     if (!next())
         return run;
