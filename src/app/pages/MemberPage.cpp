@@ -308,17 +308,18 @@ void TMemberPage::btnPrintStatementClick()
 
 void TMemberPage::btnPdfStatementClick()
 {
-    const std::optional<MemberStatement> statement = currentStatement();
-    if (!statement)
+    if (queryPerson->isEmpty())
         return;
+    // The folder first, so that a cancelled chooser reads no rows.
     const std::optional<QString> folder =
         Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
     if (!folder)
         return;
-    const QString baseName = MemberStatementBaseName(statement->name, statement->first, statement->last);
+    const MemberStatement statement = *currentStatement();
+    const QString baseName = MemberStatementBaseName(statement.name, statement.first, statement.last);
     const QString path = ExportFilePath(*folder, baseName + QStringLiteral(".pdf"));
-    SavePdf(StatementDocument(*statement, Clock::today()), path,
-            MemberStatementTitle(statement->name, statement->first, statement->last));
+    SavePdf(StatementDocument(statement, Clock::today()), path,
+            MemberStatementTitle(statement.name, statement.first, statement.last));
 }
 
 std::optional<QColor> TMemberPage::DBGrid4DrawColumnCell(int row) const
