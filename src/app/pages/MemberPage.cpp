@@ -312,7 +312,7 @@ void TMemberPage::btnPdfStatementClick()
         return;
     // The folder first, so that a cancelled chooser reads no rows.
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::rootPath()));
     if (!folder)
         return;
     const MemberStatement statement = *currentStatement();

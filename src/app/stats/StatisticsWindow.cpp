@@ -13,6 +13,7 @@
 #include "export/ExportFile.h"
 #include "query/Statistics.h"
 #include "report/PotReport.h"
+#include "store/Settings.h"
 
 #include <QApplication>
 #include <QChart>
@@ -308,7 +309,7 @@ void StatisticsWindow::btnPrintReportClick()
 void StatisticsWindow::btnPdfReportClick()
 {
     const std::optional<QString> folder =
-        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), QDir::rootPath());
+        Dialogs::chooseFolder(QStringLiteral("选择存储目录:"), ExportStartFolder(QDir::rootPath()));
     if (!folder)
         return;
     const std::optional<PotReport> report = computeReport();
