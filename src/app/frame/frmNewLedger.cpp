@@ -6,7 +6,6 @@
 #include "app/controls/Guard.h"
 #include "app/controls/Widgets.h"
 #include "store/Schema.h"
-#include "store/Settings.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

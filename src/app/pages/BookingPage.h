@@ -6,7 +6,10 @@
 
 #include <functional>
 
+class CheckList;
 class Connection;
+class QCheckBox;
+class QGridLayout;
 
 // What the detail dialog shows before an entry is booked: every chosen member with the amount each is
 // booked, under a caption that gives the total, and the texts of its two buttons.
@@ -30,6 +33,10 @@ Q_SIGNALS:
     void committed();
 
 protected:
+    // The entry's members: the required "选择人员" with its select-all box beside it and the three-column
+    // pick list below, made in parent and laid out for the entry.
+    QGridLayout* makeMemberPick(const QString& selectAllName, QCheckBox*& selectAll, const QString& listName,
+                                CheckList*& list, QWidget* parent);
     // Shows the detail dialog; true when the user confirmed the entry.
     bool confirmDetail(const DetailConfirmation& detail);
     // Runs the booking in a transaction of its own on the program's connection and commits it. A failure

@@ -49,13 +49,9 @@ void TConsumePage::build()
     auto* entryLayout = new QHBoxLayout(entry);
     entryLayout->setContentsMargins(4, 2, 4, 4);
 
-    auto* members = new QGridLayout;
-    chkConsume = MakeSelectAll(QStringLiteral("chkConsume"), entry);
-    checkListConsume = new CheckList(QStringLiteral("checkListConsume"), 3, entry);
-    members->addWidget(MakeRequiredLabel(QStringLiteral("选择人员"), entry), 0, 0);
-    members->addWidget(chkConsume, 0, 1, Qt::AlignRight);
-    members->addWidget(checkListConsume, 1, 0, 1, 2);
-    entryLayout->addLayout(members, 1);
+    entryLayout->addLayout(makeMemberPick(QStringLiteral("chkConsume"), chkConsume,
+                                          QStringLiteral("checkListConsume"), checkListConsume, entry),
+                           1);
 
     // Two inputs a row: the page must hold the entry, its guidance and the query in the fixed window.
     auto* inputs = new QGridLayout;

@@ -40,13 +40,9 @@ void TDepositPage::build()
     auto* entry = new QGroupBox(QStringLiteral("缴费登记"), this);
     auto* entryLayout = new QHBoxLayout(entry);
 
-    auto* members = new QGridLayout;
-    chkDeposit = MakeSelectAll(QStringLiteral("chkDeposit"), entry);
-    checkListDeposit = new CheckList(QStringLiteral("checkListDeposit"), 3, entry);
-    members->addWidget(MakeRequiredLabel(QStringLiteral("选择人员"), entry), 0, 0);
-    members->addWidget(chkDeposit, 0, 1, Qt::AlignRight);
-    members->addWidget(checkListDeposit, 1, 0, 1, 2);
-    entryLayout->addLayout(members, 1);
+    entryLayout->addLayout(makeMemberPick(QStringLiteral("chkDeposit"), chkDeposit,
+                                          QStringLiteral("checkListDeposit"), checkListDeposit, entry),
+                           1);
 
     auto* inputs = new QGridLayout;
     edMount = new QLineEdit(entry);
