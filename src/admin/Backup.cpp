@@ -5,6 +5,7 @@
 #include "store/DbError.h"
 #include "store/LedgerCopy.h"
 #include "store/Settings.h"
+#include "store/Statement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,13 +59,10 @@ private:
 // Runs a statement and hands every row to fn.
 template <typename Fn> void EachRow(sqlite3* db, const QString& sql, Fn fn)
 {
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
-    CheckSqlite(db, sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const Statement statement = Prepare(db, sql, {});
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        fn(raw);
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        fn(statement.get());
     CheckSqlite(db, rc);
 }
 
