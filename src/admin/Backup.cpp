@@ -175,16 +175,6 @@ bool IntegrityOk(sqlite3* db, const BackupProgress& progress, BackupStep step, b
     return !cancelled && result == QStringList{u"ok"_s};
 }
 
-// Makes sure what was written reached the disk, so that a rename is never seen before its contents.
-void SyncPath(const QString& path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies the file's bytes as the engine's own file handle reads them (encrypted, as they lie on disk) into
 // the new file target, then syncs it. The caller holds a read, so the bytes are one state of the file.
 // false when cancelled; throws BackupError when the target cannot be written.
@@ -468,7 +458,6 @@ bool RestoreBackup(Connection& ledger, const BackupCopy& copy, const std::option
                 progress, BackupStep::Restoring, [&stop] { stop = true; });
             if (!written)
                 return false;
-            SyncPath(temporary, O_RDWR);
         } else {
             {
                 const ReadSnapshot snapshot(db.get());
