@@ -5,6 +5,7 @@
 #include "store/DbError.h"
 #include "store/LedgerCopy.h"
 #include "store/Settings.h"
+#include "store/Statement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,13 +59,10 @@ private:
 // Runs a statement and hands every row to fn.
 template <typename Fn> void EachRow(sqlite3* db, const QString& sql, Fn fn)
 {
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
-    CheckSqlite(db, sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const Statement statement = Prepare(db, sql, {});
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        fn(raw);
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        fn(statement.get());
     CheckSqlite(db, rc);
 }
 
@@ -175,16 +173,6 @@ bool IntegrityOk(sqlite3* db, const BackupProgress& progress, BackupStep step, b
         },
         progress, step, [db] { sqlite3_interrupt(db); });
     return !cancelled && result == QStringList{u"ok"_s};
-}
-
-// Makes sure what was written reached the disk, so that a rename is never seen before its contents.
-void SyncPath(const QString& path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // Copies the file's bytes as the engine's own file handle reads them (encrypted, as they lie on disk) into
@@ -470,7 +458,6 @@ bool RestoreBackup(Connection& ledger, const BackupCopy& copy, const std::option
                 progress, BackupStep::Restoring, [&stop] { stop = true; });
             if (!written)
                 return false;
-            SyncPath(temporary, O_RDWR);
         } else {
             {
                 const ReadSnapshot snapshot(db.get());
