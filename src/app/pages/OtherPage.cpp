@@ -208,7 +208,9 @@ void TOtherPage::btnSavePwdClick()
     if (connection.keying().source == KeySource::AdminPassword) {
         // The file is keyed with the admin password: it is encrypted anew with the new one, which takes a
         // while on a large ledger, and only with a copy under the old one.
-        if (!BackUpLedger(BackupKind::Automatic))
+        const bool copied = BackUpLedger(BackupKind::Automatic).has_value();
+        ShowLastBackup();
+        if (!copied)
             return;
         try {
             RekeyWithProgress(connection, QStringLiteral("正在用新密码重新加密账本文件, 请稍候..."),
