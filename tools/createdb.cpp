@@ -4,7 +4,8 @@
 //   potkit-createdb --admin-password-stdin [FILE] reads it from the first line of standard input
 //
 // FILE defaults to PotkitDB.mdb in the working directory; an existing file is never overwritten.
-// The file is encrypted under the database password setting.
+// The file is keyed with the admin password as typed, or with the database password setting when that
+// is set.
 
 #include "admin/Admin.h"
 #include "store/DbError.h"

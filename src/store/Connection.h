@@ -80,9 +80,8 @@ public:
     sqlite3* handle();
     // Starts opening the file on a thread of its own when its key is known before the login (the database
     // password setting): deriving the key takes about a second, which the program spends showing its login
-    // window meanwhile. The first statement
-    // waits for the open and reports its failure, as it would have opened the file itself. The
-    // connection is then used by the calling thread alone.
+    // window meanwhile. The first statement waits for the open and reports its failure, as it would have
+    // opened the file itself. The connection is then used by the calling thread alone.
     void openInBackground();
     bool isOpen() const { return m_db != nullptr; }
     // Closes the file, after waiting for an open under way (whose failure is dropped); the next statement
