@@ -19,6 +19,16 @@ TEST_F(AdminTest, PasswordChangeWritesTheDigestOfTheTextAsTyped)
     EXPECT_EQ(tableRows("t_user", "LOGIN_ID PWD"), "other x") << "no admin row: nothing is changed or added";
 }
 
+TEST_F(AdminTest, APasswordChangeWithoutAnAdminRowLeavesTheFilesKey)
+{
+    // The file is keyed with the admin password; a key that no digest follows would lock every login out.
+    exec(QStringLiteral("update t_user set LOGIN_ID='other' where LOGIN_ID='admin'"));
+    Connection connection(dbPath(), kTestAdminPassword, KeySource::AdminPassword);
+    ChangeAdminPassword(connection, QStringLiteral("p"));
+    EXPECT_EQ(S(connection.keying().password), S(kTestAdminPassword));
+    EXPECT_EQ(S(LedgerShell(dbPath(), QStringLiteral("select LOGIN_ID from t_user;")).trimmed()), "other");
+}
+
 class ClearingTest : public DbTest {
 protected:
     void SetUp() override

@@ -17,6 +17,11 @@ void ChangeAdminPassword(Connection& connection, const QString& password, const 
             .execSql(QStringLiteral("update t_user set PWD=? where LOGIN_ID='admin'"), {Md5Hex(password)});
         return;
     }
+    // Without an admin row there is no digest to follow a new key: the file keeps the key its logins open.
+    Query admins(connection);
+    admins.open(QStringLiteral("select count(*) as N from t_user where LOGIN_ID='admin'"), {});
+    if (admins.fieldInt(QStringLiteral("N")) == 0)
+        return;
     // The key and the digest change together in the copy, which replaces the file only once it opens with
     // the new password: the file never holds a digest that its key does not follow.
     const Keying to = CurrentKeying(password, KeySource::AdminPassword);
